@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace virno::engine {
+
+enum class TokenKind {
+    Word,        // unquoted name or keyword; compared in upper case
+    QuotedName,  // "Name": text holds the name without quotes
+    String,      // 'text': text holds the value without quotes
+    Number,
+    Parameter,   // :NAME or :1; text holds the name without the colon
+    Symbol,      // operators and punctuation: ( ) , . ; + - * / || = <> != < > <= >= etc.
+    OuterMark,   // (+)
+};
+
+struct Token {
+    TokenKind kind;
+    std::string text;
+    size_t offset = 0;  // byte offset in the statement text, for error positions
+
+    bool isWord(std::string_view upperWord) const;
+    bool isSymbol(std::string_view symbol) const {
+        return kind == TokenKind::Symbol && text == symbol;
+    }
+    std::string upper() const;  // ASCII upper case of the text
+};
+
+// Splits a statement into tokens; comments and white space are dropped. Throws DatabaseError for
+// an unterminated literal or quoted name.
+std::vector<Token> tokenize(std::string_view sql);
+
+// Line and column (both from 1) of a byte offset.
+struct Position {
+    int line;
+    int column;
+};
+Position positionOf(std::string_view sql, size_t offset);
+
+std::string asciiUpper(std::string_view text);
+
+// Emits tokens as SQL text, with blanks only where the tokens need them.
+std::string emit(const std::vector<Token>& tokens);
+
+// Splits a script into statements: a statement ends at ";" (kept for PL/SQL blocks) or at a
+// line holding only "/". Blocks (BEGIN or DECLARE ... END;) end at their own END;.
+std::vector<std::string> splitScript(std::string_view script);
+
+}  // namespace virno::engine

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/tokenizer.h"
+
+namespace virno::engine {
+
+enum class StatementKind {
+    Select,
+    Insert,
+    Update,
+    Delete,
+    Block,           // BEGIN ... END;
+    CreateTable,     // column kinds become checks; the primary key name is recorded
+    CreateSequence,  // kept in the engine's sequence table
+    AddForeignKey,   // ALTER TABLE ... ADD CONSTRAINT ... FOREIGN KEY: enforced by triggers
+    Transaction,     // COMMIT, ROLLBACK, SAVEPOINT
+    Other,           // other DDL, passed on after name resolution
+};
+
+// One step of an anonymous block: a statement, or a call of a stored procedure.
+struct BlockStep {
+    StatementKind kind = StatementKind::Other;
+    std::string sql;        // the step's statement, or "SELECT arg1, arg2" for a call
+    std::string procedure;  // upper-case routine name for a call; empty for a statement
+    Position position{1, 1};
+};
+
+struct SequenceDefinition {
+    std::string name;  // SCHEMA.NAME
+    long long startWith = 1;
+    long long incrementBy = 1;
+};
+
+struct ForeignKeyDefinition {
+    std::string name;  // SCHEMA.NAME, in the child's schema
+    std::string childTable;
+    std::vector<std::string> childColumns;
+    std::string parentTable;
+    std::vector<std::string> parentColumns;
+};
+
+struct Translation {
+    StatementKind kind = StatementKind::Other;
+    std::string sql;  // the statement for the embedded engine
+    std::vector<std::string> parameters;  // upper-case names, each once, in order of first use
+    std::vector<BlockStep> steps;
+    SequenceDefinition sequence;
+    ForeignKeyDefinition foreignKey;
+    std::string primaryKeyName;   // CreateTable: SCHEMA.PK_NAME, empty when unnamed
+    std::string tableName;        // CreateTable: SCHEMA.TABLE
+};
+
+// What the translator needs to know of the database: whether an upper-case dotted name
+// (VIRNO.PKG_VIRNO.GET_EMPRESA) is a stored routine.
+using RoutineLookup = std::function<bool(const std::string& upperName)>;
+
+// The schemas of the suite; SCHEMA.OBJECT names one object of the single database file.
+bool isSchemaName(std::string_view upperName);
+
+// Rewrites one statement of the server's dialect into the embedded engine's. Throws
+// DatabaseError for a statement or construct that cannot be translated.
+Translation translate(std::string_view sql, const RoutineLookup& isRoutine);
+
+}  // namespace virno::engine

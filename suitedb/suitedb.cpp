@@ -1,0 +1,52 @@
+#include "suitedb/suitedb.h"
+
+#include "engine/error.h"
+
+namespace virno::suitedb {
+
+namespace scripts {
+extern const std::string_view schema;
+extern const std::string_view demo_data;
+}  // namespace scripts
+
+namespace {
+
+// A script runs whole or not at all.
+void runAtomically(engine::Connection& connection, std::string_view script) {
+    connection.begin();
+    try {
+        connection.executeScript(script);
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+}
+
+}  // namespace
+
+void createSchema(engine::Connection& connection) { runAtomically(connection, scripts::schema); }
+
+void seedDemoData(engine::Connection& connection) { runAtomically(connection, scripts::demo_data); }
+
+bool hasSchema(engine::Connection& connection) {
+    return connection
+               .scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                       "'VIRNO_PDV.FORMA_PAGAMENTO'")
+               .asInteger() > 0;
+}
+
+std::unique_ptr<engine::Connection> open(const std::string& path, OpenMode mode) {
+    auto connection = engine::Connection::open(path, mode == OpenMode::Existing);
+    installRoutines(*connection);
+    if (hasSchema(*connection)) return connection;
+    if (mode == OpenMode::Existing) {
+        engine::raise(12154, "TNS:could not resolve the connect identifier specified",
+                      path + " holds no suite database");
+    }
+    createSchema(*connection);
+    if (mode == OpenMode::CreateDemo) seedDemoData(*connection);
+    return connection;
+}
+
+}  // namespace virno::suitedb

@@ -125,8 +125,9 @@ void Connection::installDialect() {
 std::shared_ptr<const Translation> Connection::translation(std::string_view sql) {
     const std::string key(sql);
     if (auto found = translations_.find(key); found != translations_.end()) return found->second;
-    auto tr = std::make_shared<const Translation>(
-        translate(sql, [this](const std::string& name) { return isRoutine(name); }));
+    const CatalogLookup catalog{[this](const std::string& name) { return isRoutine(name); },
+                                [this](const std::string& name) { return isObject(name); }};
+    auto tr = std::make_shared<const Translation>(translate(sql, catalog));
     ++stats_.translations;
     if (translations_.size() >= kMaxCachedTranslations) translations_.clear();
     translations_.emplace(key, tr);
@@ -238,6 +239,15 @@ void Connection::registerRoutine(const std::string& name, RoutineKind kind, Rout
 
 bool Connection::isRoutine(const std::string& upperName) const {
     return routines_.contains(upperName);
+}
+
+bool Connection::isObject(const std::string& upperName) {
+    return scalar("SELECT COUNT(*) FROM SQLITE_MASTER WHERE NAME = :N COLLATE NOCASE AND TYPE IN "
+                  "('table', 'view')",
+                  {{"N", Value(upperName)}})
+                   .asInteger() > 0 ||
+           scalar("SELECT COUNT(*) FROM \"VIRNO$SEQUENCE\" WHERE NAME = :N", {{"N", Value(upperName)}})
+                   .asInteger() > 0;
 }
 
 std::string Connection::resolveSequence(const std::string& name) {
@@ -682,6 +692,7 @@ bool Statement::step() {
             return false;
         case StatementKind::CreateTable:
             c.createTable(*translation_);
+            c.translations_.clear();
             return false;
         case StatementKind::Transaction:
             // COMMIT and ROLLBACK outside a transaction do nothing, as on the server.
@@ -697,6 +708,8 @@ bool Statement::step() {
     if (rc == SQLITE_DONE) {
         rowsChanged_ = translation_->kind == StatementKind::Select ? 0 : sqlite3_changes64(c.db_);
         sqlite3_reset(stmt_);
+        // Other DDL may create the objects that cached rewrites took for something else.
+        if (translation_->kind == StatementKind::Other) c.translations_.clear();
         c.afterStatement();
         return false;
     }

@@ -74,6 +74,8 @@ public:
 
     void registerRoutine(const std::string& name, RoutineKind kind, RoutineBody body);
     bool isRoutine(const std::string& upperName) const;
+    // Whether a dotted upper-case name is a table, view or sequence of the database.
+    bool isObject(const std::string& upperName);
 
     // Sequences: values once taken are never given again, also when a transaction that took
     // them is rolled back.

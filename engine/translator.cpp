@@ -33,10 +33,11 @@ Token quotedName(std::string text, size_t offset = 0) {
 
 class NameResolver {
 public:
-    NameResolver(const std::vector<Token>& in, const RoutineLookup& isRoutine)
-        : in_(in), isRoutine_(isRoutine) {}
+    NameResolver(const std::vector<Token>& in, const CatalogLookup& catalog)
+        : in_(in), catalog_(catalog) {}
 
     std::vector<Token> run() {
+        collectAliases();
         for (i_ = 0; i_ < in_.size(); ++i_) step();
         return std::move(out_);
     }
@@ -65,13 +66,46 @@ private:
         }
     }
 
+    // Aliases given to tables and sub-selects: an alias that happens to be spelt like a schema
+    // still names its table.
+    void collectAliases() {
+        for (size_t i = 0; i + 1 < in_.size(); ++i) {
+            const Token& next = in_[i + 1];
+            if (next.kind != TokenKind::Word || isReserved(next.upper())) continue;
+            const bool afterObject = in_[i].kind == TokenKind::Word && i >= 2 &&
+                                     in_[i - 1].isSymbol(".") && wordAt(i - 2);
+            const bool afterSubSelect = in_[i].isSymbol(")");
+            const bool afterAs = in_[i].isWord("AS");
+            if (afterObject || afterSubSelect || afterAs) aliases_.insert(next.upper());
+        }
+    }
+
+    // A schema name that is also an alias in the statement names the schema only where the
+    // object after it exists.
+    bool namesSchema(const std::string& schema) const {
+        if (!aliases_.contains(schema)) return true;
+        const std::string object = schema + "." + in_[i_ + 2].upper();
+        const bool routine = dotAt(i_ + 3) && wordAt(i_ + 4) &&
+                             catalog_.isRoutine(object + "." + in_[i_ + 4].upper());
+        return routine || catalog_.isRoutine(object) || catalog_.isObject(object);
+    }
+
+    static bool isReserved(const std::string& upper) {
+        static const std::set<std::string, std::less<>> kReserved = {
+            "WHERE", "ORDER", "GROUP", "HAVING", "UNION", "MINUS", "INTERSECT", "EXCEPT", "ON",
+            "SET", "VALUES", "AND", "OR", "LEFT", "RIGHT", "INNER", "JOIN", "CONNECT", "START",
+            "FROM", "SELECT", "WITH", "LIMIT", "FOR", "USING", "NATURAL", "CROSS", "FULL", "IS",
+            "NOT", "IN", "LIKE", "BETWEEN", "THEN", "ELSE", "END", "WHEN", "AS", "ASC", "DESC"};
+        return kReserved.contains(upper);
+    }
+
     void wordStep(const Token& t) {
         const std::string upper = t.upper();
         if (afterDot()) {
             out_.push_back(word(upper, t.offset));
             return;
         }
-        if (isSchemaName(upper) && dotAt(i_ + 1) && wordAt(i_ + 2)) {
+        if (isSchemaName(upper) && dotAt(i_ + 1) && wordAt(i_ + 2) && namesSchema(upper)) {
             schemaChain(t, upper);
             return;
         }
@@ -94,7 +128,7 @@ private:
         if (hasThird) {
             const std::string member = in_[i_ + 4].upper();
             const std::string routine = object + "." + member;
-            if (isRoutine_(routine)) {
+            if (catalog_.isRoutine(routine)) {
                 i_ += 4;
                 routineCall(routine, t.offset);
                 return;
@@ -112,7 +146,7 @@ private:
             return;
         }
         i_ += 2;
-        if (isRoutine_(object)) {
+        if (catalog_.isRoutine(object)) {
             routineCall(object, t.offset);
             return;
         }
@@ -142,8 +176,9 @@ private:
     }
 
     const std::vector<Token>& in_;
-    const RoutineLookup& isRoutine_;
+    const CatalogLookup& catalog_;
     std::vector<Token> out_;
+    std::set<std::string, std::less<>> aliases_;
     size_t i_ = 0;
 };
 
@@ -427,8 +462,10 @@ public:
         rejectStrayRownum(out);
         rejectStrayRownum(tail);
         if (limit) {
-            if (levelHasOrderBy_ || containsTopWord(tail, "GROUP")) {
-                unsupported("ROWNUM together with ORDER BY or GROUP BY at the same query level");
+            // The server numbers the rows before it sorts, groups or counts them.
+            if (levelHasOrderBy_ || containsTopWord(tail, "GROUP") || aggregates()) {
+                unsupported("ROWNUM together with ORDER BY, GROUP BY, DISTINCT or an aggregate at "
+                            "the same query level");
             }
             if (partOfCompound_) unsupported("ROWNUM inside a UNION, INTERSECT or MINUS");
         }
@@ -445,6 +482,21 @@ private:
 
     Nodes slice(size_t from, size_t to) const {
         return Nodes(nodes_.begin() + static_cast<long>(from), nodes_.begin() + static_cast<long>(to));
+    }
+
+    // DISTINCT or an aggregate function in the select list.
+    bool aggregates() const {
+        static const std::set<std::string, std::less<>> kAggregates = {"COUNT", "SUM", "MIN", "MAX",
+                                                                       "AVG"};
+        for (size_t i = 0; i < fromAt_; ++i) {
+            const Node& n = nodes_[i];
+            if (n.isWord("DISTINCT") || n.isWord("UNIQUE")) return true;
+            if (!n.group && n.token.kind == TokenKind::Word && kAggregates.contains(n.token.text) &&
+                i + 1 < nodes_.size() && nodes_[i + 1].group) {
+                return true;
+            }
+        }
+        return false;
     }
 
     static bool containsTopWord(const Nodes& nodes, std::string_view w) {
@@ -520,7 +572,8 @@ private:
             placed[t] = true;
         }
         if (out.empty() && !joinTerms.empty()) {
-            raise(1416, "two tables cannot be outer-joined to each other");
+            raise(1416, "two tables cannot be outer-joined to each other",
+                  "every table of the FROM list carries (+)");
         }
         // Each LEFT JOIN after the tables its condition names.
         for (size_t round = 0; round < joinTerms.size(); ++round) {
@@ -542,7 +595,8 @@ private:
             }
         }
         if (std::find(placed.begin(), placed.end(), false) != placed.end()) {
-            raise(1416, "two tables cannot be outer-joined to each other");
+            raise(1416, "two tables cannot be outer-joined to each other",
+                  "the (+) conditions join tables to each other in a circle");
         }
         return out;
     }
@@ -837,7 +891,7 @@ Translation translateForeignKey(const std::vector<Token>& tokens) {
 
 // BEGIN step; step; END;
 Translation translateBlock(std::string_view sql, const std::vector<Token>& tokens,
-                           const RoutineLookup& isRoutine) {
+                           const CatalogLookup& catalog) {
     Translation tr;
     tr.kind = StatementKind::Block;
     if (tokens.front().isWord("DECLARE")) unsupported("DECLARE sections in anonymous blocks");
@@ -857,7 +911,7 @@ Translation translateBlock(std::string_view sql, const std::vector<Token>& token
             return;
         }
         const bool isCall = kind == StatementKind::Other && step[0].kind == TokenKind::QuotedName &&
-                            isRoutine(step[0].text);
+                            catalog.isRoutine(step[0].text);
         if (isCall) {
             s.procedure = step[0].text;
             std::vector<Token> arguments(step.begin() + 1, step.end());
@@ -899,8 +953,8 @@ bool isSchemaName(std::string_view upperName) {
            upperName == "VIRNO_FIS" || upperName == "VIRNO_MAT";
 }
 
-Translation translate(std::string_view sql, const RoutineLookup& isRoutine) {
-    std::vector<Token> tokens = NameResolver(tokenize(sql), isRoutine).run();
+Translation translate(std::string_view sql, const CatalogLookup& catalog) {
+    std::vector<Token> tokens = NameResolver(tokenize(sql), catalog).run();
     // A trailing ";" ends the text of a plain statement, as the tools send it.
     const StatementKind kind = kindOf(tokens);
     if (kind != StatementKind::Block) {
@@ -910,7 +964,7 @@ Translation translate(std::string_view sql, const RoutineLookup& isRoutine) {
     Translation tr;
     switch (kind) {
         case StatementKind::Block:
-            tr = translateBlock(sql, tokens, isRoutine);
+            tr = translateBlock(sql, tokens, catalog);
             break;
         case StatementKind::CreateTable:
             tr = translateCreateTable(tokens);

@@ -55,15 +55,18 @@ struct Translation {
     std::string tableName;        // CreateTable: SCHEMA.TABLE
 };
 
-// What the translator needs to know of the database: whether an upper-case dotted name
-// (VIRNO.PKG_VIRNO.GET_EMPRESA) is a stored routine.
-using RoutineLookup = std::function<bool(const std::string& upperName)>;
+// What the translator needs to know of the database, by upper-case dotted name: whether it is
+// a stored routine (VIRNO.PKG_VIRNO.GET_EMPRESA), and whether it is a table, view or sequence.
+struct CatalogLookup {
+    std::function<bool(const std::string& upperName)> isRoutine;
+    std::function<bool(const std::string& upperName)> isObject;
+};
 
 // The schemas of the suite; SCHEMA.OBJECT names one object of the single database file.
 bool isSchemaName(std::string_view upperName);
 
 // Rewrites one statement of the server's dialect into the embedded engine's. Throws
 // DatabaseError for a statement or construct that cannot be translated.
-Translation translate(std::string_view sql, const RoutineLookup& isRoutine);
+Translation translate(std::string_view sql, const CatalogLookup& catalog);
 
 }  // namespace virno::engine

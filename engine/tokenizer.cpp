@@ -138,11 +138,6 @@ bool isOperatorSymbol(const Token& t) {
            t.text != "." && t.text != ";";
 }
 
-bool isTight(const Token& t) {
-    return t.kind == TokenKind::Symbol &&
-           (t.text == "(" || t.text == ")" || t.text == "," || t.text == "." || t.text == ";");
-}
-
 }  // namespace
 
 bool Token::isWord(std::string_view upperWord) const {
@@ -185,11 +180,13 @@ std::string emit(const std::vector<Token>& tokens) {
     const Token* previous = nullptr;
     for (const Token& t : tokens) {
         if (previous) {
+            const bool wordish = t.kind != TokenKind::Symbol;
             const bool bothOperators = isOperatorSymbol(*previous) && isOperatorSymbol(t);
-            const bool bothWordish = previous->kind != TokenKind::Symbol &&
-                                     t.kind != TokenKind::Symbol;
-            const bool tight = isTight(*previous) || isTight(t);
-            if (bothOperators || (bothWordish && !tight)) out += ' ';
+            const bool bothWordish = previous->kind != TokenKind::Symbol && wordish;
+            const bool afterGroup = previous->isSymbol(")") && wordish;
+            const bool star = (previous->isSymbol("*") && wordish) ||
+                              (t.isSymbol("*") && previous->kind == TokenKind::Word);
+            if (bothOperators || bothWordish || afterGroup || star) out += ' ';
         }
         switch (t.kind) {
             case TokenKind::String: {

@@ -1,0 +1,50 @@
+# The SQL shell as a maintainer uses it: a new demo database, one statement from the command line,
+# statements from standard input, and a failing statement.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+set(db "${WORK}/demo.db")
+
+function(expect_contains text needle)
+  string(FIND "${text}" "${needle}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "expected to find [${needle}] in:\n${text}")
+  endif()
+endfunction()
+
+execute_process(COMMAND "${SHELL}" --new-demo "${db}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "--new-demo failed: ${err}")
+endif()
+execute_process(COMMAND "${SHELL}" --new-demo "${db}" RESULT_VARIABLE rc ERROR_QUIET)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "--new-demo overwrote an existing file")
+endif()
+
+execute_process(
+  COMMAND "${SHELL}" "${db}" "select codigo_forma_pagamento, descricao from virno_pdv.forma_pagamento where codigo_forma_pagamento <= 2 order by 1"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "CODIGO_FORMA_PAGAMENTO\tDESCRICAO\n1\tDinheiro\n2\tCheque\n")
+  message(FATAL_ERROR "unexpected output (${rc}):\n${out}")
+endif()
+
+file(WRITE "${WORK}/input.sql" "UPDATE VIRNO_PDV.FORMA_PAGAMENTO\n   SET DESCRICAO = 'Espécie'\n WHERE CODIGO_FORMA_PAGAMENTO = 1;\nSELECT DESCRICAO FROM VIRNO_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO = 1\n/\n")
+execute_process(COMMAND "${SHELL}" "${db}" INPUT_FILE "${WORK}/input.sql"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "script failed: ${err}")
+endif()
+expect_contains("${out}" "DESCRICAO\nEspécie\n")
+expect_contains("${err}" "1 row(s) changed.")
+
+execute_process(COMMAND "${SHELL}" "${db}" "select * from virno_pdv.nao_existe"
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "a failing statement exited 0")
+endif()
+expect_contains("${err}" "ORA-00942: table or view does not exist")
+
+execute_process(COMMAND "${SHELL}" "${WORK}/nao_existe.db" "select 1 from dual"
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(rc EQUAL 0 OR EXISTS "${WORK}/nao_existe.db")
+  message(FATAL_ERROR "a missing database was opened or created")
+endif()

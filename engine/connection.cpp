@@ -579,12 +579,12 @@ Statement::Statement(Connection& connection, std::shared_ptr<const Translation> 
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : connection_(std::exchange(other.connection_, nullptr)),
+    : declared_(std::move(other.declared_)),
+      connection_(std::exchange(other.connection_, nullptr)),
       translation_(std::move(other.translation_)),
       stmt_(std::exchange(other.stmt_, nullptr)),
       blockParameters_(std::move(other.blockParameters_)),
-      rowsChanged_(other.rowsChanged_),
-      done_(other.done_) {}
+      rowsChanged_(other.rowsChanged_) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
@@ -594,7 +594,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         stmt_ = std::exchange(other.stmt_, nullptr);
         blockParameters_ = std::move(other.blockParameters_);
         rowsChanged_ = other.rowsChanged_;
-        done_ = other.done_;
+        declared_ = std::move(other.declared_);
     }
     return *this;
 }
@@ -743,14 +743,28 @@ bool declaredAs(const char* declared, std::initializer_list<const char*> words) 
 }
 }  // namespace
 
-ColumnKind Statement::columnKind(int i) const {
-    if (const char* declared = stmt_ ? sqlite3_column_decltype(stmt_, i) : nullptr) {
-        if (declaredAs(declared, {"BLOB", "CLOB", "RAW", "LONG"})) return ColumnKind::LargeObject;
-        if (declaredAs(declared, {"CHAR", "TEXT"})) return ColumnKind::Text;
-        if (declaredAs(declared, {"DATE", "TIME"})) return ColumnKind::DateTime;
-        if (declaredAs(declared, {"NUM", "INT", "REAL", "FLOA", "DEC", "DOUB"})) return ColumnKind::Number;
-        return ColumnKind::Text;
+const Statement::Declared& Statement::declared(int i) const {
+    if (declared_.empty() && stmt_) {
+        declared_.resize(static_cast<size_t>(sqlite3_column_count(stmt_)));
+        for (size_t c = 0; c < declared_.size(); ++c) {
+            const char* type = sqlite3_column_decltype(stmt_, static_cast<int>(c));
+            if (!type) continue;
+            Declared& d = declared_[c];
+            d.declared = true;
+            if (declaredAs(type, {"BLOB", "CLOB", "RAW", "LONG"})) d.kind = ColumnKind::LargeObject;
+            else if (declaredAs(type, {"CHAR", "TEXT"})) d.kind = ColumnKind::Text;
+            else if (declaredAs(type, {"DATE", "TIME"})) d.kind = ColumnKind::DateTime;
+            else if (declaredAs(type, {"NUM", "INT", "REAL", "FLOA", "DEC", "DOUB"})) d.kind = ColumnKind::Number;
+            const char* open = std::strchr(type, '(');
+            if (d.kind == ColumnKind::Text && open) d.size = std::atoi(open + 1);
+        }
     }
+    static const Declared kNone;
+    return static_cast<size_t>(i) < declared_.size() ? declared_[static_cast<size_t>(i)] : kNone;
+}
+
+ColumnKind Statement::columnKind(int i) const {
+    if (const Declared& d = declared(i); d.declared) return d.kind;
     // An expression: its kind is the kind of its value in the current row.
     switch (stmt_ ? sqlite3_column_type(stmt_, i) : SQLITE_NULL) {
         case SQLITE_INTEGER:
@@ -768,12 +782,7 @@ ColumnKind Statement::columnKind(int i) const {
     }
 }
 
-int Statement::columnSize(int i) const {
-    const char* declared = stmt_ ? sqlite3_column_decltype(stmt_, i) : nullptr;
-    if (!declared || columnKind(i) != ColumnKind::Text) return 0;
-    const char* open = std::strchr(declared, '(');
-    return open ? std::atoi(open + 1) : 0;
-}
+int Statement::columnSize(int i) const { return declared(i).size; }
 
 Value Statement::column(int i) const {
     if (!stmt_) return Value();
@@ -785,7 +794,10 @@ Value Statement::column(int i) const {
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
             const std::string_view view(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
-            if (columnKind(i) == ColumnKind::DateTime) {
+            // Dates are stored as their ISO text; a text of that exact shape in a date column or
+            // an expression reads back as a date-time.
+            const Declared& d = declared(i);
+            if (view.size() == 19 && (!d.declared || d.kind == ColumnKind::DateTime)) {
                 if (auto d = DateTime::fromIso(view)) return Value(*d);
             }
             return Value(view);

@@ -150,12 +150,22 @@ private:
 
     void finish();
 
+    // What the table declares for a result column; an expression declares nothing.
+    struct Declared {
+        bool declared = false;
+        ColumnKind kind = ColumnKind::Text;
+        int size = 0;
+    };
+    const Declared& declared(int i) const;
+
+    // Read once per statement: the engine looks declared types up by name on every call.
+    mutable std::vector<Declared> declared_;
+
     Connection* connection_;
     std::shared_ptr<const Translation> translation_;
     sqlite3_stmt* stmt_ = nullptr;
     Parameters blockParameters_;
     std::int64_t rowsChanged_ = 0;
-    bool done_ = false;
 };
 
 }  // namespace virno::engine

@@ -235,9 +235,12 @@ std::string formatNumber(double value, const std::string& formatText) {
     }
     if (leadingZero) integer.insert(0, static_cast<size_t>(integerDigits) - integer.size(), '0');
     if (grouping) {
-        for (int at = static_cast<int>(integer.size()) - 3; at > 0; at -= 3) {
-            integer.insert(static_cast<size_t>(at), ",");
+        std::string grouped;
+        for (size_t i = 0; i < integer.size(); ++i) {
+            if (i > 0 && (integer.size() - i) % 3 == 0) grouped += ',';
+            grouped += integer[i];
         }
+        integer = grouped;
     }
     std::string out = (value < 0 ? "-" : "") + integer + fraction;
     if (!fillMode) {

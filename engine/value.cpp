@@ -64,11 +64,12 @@ std::string numberToText(double value) {
     char text[64];
     // 15 significant digits: what a double holds exactly for decimal input.
     std::snprintf(text, sizeof text, "%.15g", value);
-    std::string out = text;
-    if (out.find('e') != std::string::npos) return out;
-    if (out.rfind("0.", 0) == 0) out.erase(0, 1);
-    if (out.rfind("-0.", 0) == 0) out.erase(1, 1);
-    return out;
+    const std::string_view out = text;
+    if (out.find('e') != std::string_view::npos) return std::string(out);
+    // The server writes no zero before the point: ".5", "-.5".
+    if (out.starts_with("0.")) return std::string(out.substr(1));
+    if (out.starts_with("-0.")) return "-" + std::string(out.substr(2));
+    return std::string(out);
 }
 
 std::optional<double> parseNumber(std::string_view text) {

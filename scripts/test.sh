@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what the build needs, builds with sanitizers and warnings as errors, and runs every
+# test (benchmarks run once, briefly, as a smoke test).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-packages.sh build-essential cmake ninja-build ccache pkg-config \
+  libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIRNO_SANITIZE=ON -DVIRNO_WERROR=ON
+cmake --build build/test
+ctest --test-dir build/test --output-on-failure -j "$(nproc)"

@@ -134,7 +134,9 @@ std::shared_ptr<const Translation> Connection::translation(std::string_view sql)
     return tr;
 }
 
-Statement Connection::prepare(std::string_view sql) { return Statement(*this, translation(sql)); }
+Statement Connection::prepare(std::string_view sql) {
+    return Statement(*this, translation(sql), std::string(sql));
+}
 
 sqlite3_stmt* Connection::acquire(const std::string& sql) {
     if (auto found = idle_.find(sql); found != idle_.end() && !found->second.empty()) {
@@ -213,7 +215,22 @@ void Connection::begin() {
     runRaw("BEGIN");
 }
 
+void Connection::injectFault(Fault fault) {
+    fault.textContains = asciiUpper(fault.textContains);
+    faults_.emplace_back(std::move(fault), 0);
+}
+
+void Connection::checkFaults(std::string_view text) {
+    if (faults_.empty()) return;
+    const std::string upper = asciiUpper(text);
+    for (auto& [fault, seen] : faults_) {
+        if (upper.find(fault.textContains) == std::string::npos) continue;
+        if (++seen == fault.occurrence) raise(fault.code, fault.message, "injected fault");
+    }
+}
+
 void Connection::commit() {
+    checkFaults("COMMIT");
     if (inTransaction()) runRaw("COMMIT");
     afterStatement();
 }
@@ -254,9 +271,8 @@ std::string Connection::resolveSequence(const std::string& name) {
     const std::string upper = asciiUpper(name);
     if (upper.find('.') != std::string::npos) return upper;
     // An unqualified name is looked up in every schema; it must name one sequence.
-    Statement lookup(*this, plainTranslation(StatementKind::Select,
-                                             "SELECT NAME FROM \"VIRNO$SEQUENCE\" WHERE NAME "
-                                             "LIKE '%.' || ?1"));
+    const std::string sql = "SELECT NAME FROM \"VIRNO$SEQUENCE\" WHERE NAME LIKE '%.' || ?1";
+    Statement lookup(*this, plainTranslation(StatementKind::Select, sql), sql);
     lookup.bind(1, Value(upper));
     std::string found;
     int matches = 0;
@@ -416,7 +432,7 @@ void Connection::runBlock(const Translation& tr, const Parameters& parameters) {
     try {
         for (const BlockStep& step : tr.steps) {
             current = &step;
-            Statement statement(*this, plainTranslation(step.kind, step.sql));
+            Statement statement(*this, plainTranslation(step.kind, step.sql), step.sql);
             if (!step.sql.empty()) {
                 for (const Parameter& p : parameters) {
                     if (statement.hasParameter(p.name)) statement.bind(p.name, p.value);
@@ -565,8 +581,9 @@ void Connection::fail(int rc, StatementKind kind, const std::string& sql) const 
 // ---------------------------------------------------------------------------------------------
 // Statement
 
-Statement::Statement(Connection& connection, std::shared_ptr<const Translation> translation)
-    : connection_(&connection), translation_(std::move(translation)) {
+Statement::Statement(Connection& connection, std::shared_ptr<const Translation> translation,
+                     std::string text)
+    : connection_(&connection), translation_(std::move(translation)), text_(std::move(text)) {
     switch (translation_->kind) {
         case StatementKind::Block:
         case StatementKind::CreateSequence:
@@ -582,6 +599,8 @@ Statement::Statement(Statement&& other) noexcept
     : declared_(std::move(other.declared_)),
       connection_(std::exchange(other.connection_, nullptr)),
       translation_(std::move(other.translation_)),
+      text_(std::move(other.text_)),
+      running_(other.running_),
       stmt_(std::exchange(other.stmt_, nullptr)),
       blockParameters_(std::move(other.blockParameters_)),
       rowsChanged_(other.rowsChanged_) {}
@@ -591,6 +610,8 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         finish();
         connection_ = std::exchange(other.connection_, nullptr);
         translation_ = std::move(other.translation_);
+        text_ = std::move(other.text_);
+        running_ = other.running_;
         stmt_ = std::exchange(other.stmt_, nullptr);
         blockParameters_ = std::move(other.blockParameters_);
         rowsChanged_ = other.rowsChanged_;
@@ -679,6 +700,7 @@ void Statement::bind(const Parameters& parameters) {
 
 bool Statement::step() {
     Connection& c = *connection_;
+    if (!running_) c.checkFaults(text_);
     switch (translation_->kind) {
         case StatementKind::Block:
             c.runBlock(*translation_, blockParameters_);
@@ -704,6 +726,7 @@ bool Statement::step() {
             break;
     }
     const int rc = sqlite3_step(stmt_);
+    running_ = rc == SQLITE_ROW;
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) {
         rowsChanged_ = translation_->kind == StatementKind::Select ? 0 : sqlite3_changes64(c.db_);
@@ -723,6 +746,7 @@ bool Statement::step() {
 }
 
 void Statement::reset() {
+    running_ = false;
     if (stmt_) sqlite3_reset(stmt_);
 }
 
@@ -782,7 +806,11 @@ ColumnKind Statement::columnKind(int i) const {
     }
 }
 
-int Statement::columnSize(int i) const { return declared(i).size; }
+int Statement::columnSize(int i) const {
+    if (const Declared& d = declared(i); d.declared) return d.size;
+    const auto& sizes = translation_->columnSizes;
+    return i >= 0 && static_cast<size_t>(i) < sizes.size() ? sizes[static_cast<size_t>(i)] : 0;
+}
 
 Value Statement::column(int i) const {
     if (!stmt_) return Value();

@@ -34,6 +34,16 @@ struct Parameter {
 };
 using Parameters = std::vector<Parameter>;
 
+// A failure to inject, for tests: the occurrence-th statement run (counted from 1) whose text
+// contains `textContains` without regard to case (any statement when empty) fails before it
+// runs, with the server's error `code`. Commits count as the text "COMMIT".
+struct Fault {
+    std::string textContains;
+    int occurrence = 1;
+    int code = 3113;
+    std::string message = "end-of-file on communication channel";
+};
+
 struct ConnectionStats {
     std::uint64_t translations = 0;  // statement texts rewritten (cache misses)
     std::uint64_t prepares = 0;      // statements compiled by the embedded engine
@@ -84,6 +94,9 @@ public:
 
     const ConnectionStats& stats() const { return stats_; }
 
+    void injectFault(Fault fault);
+    void clearFaults() { faults_.clear(); }
+
 private:
     friend class Statement;
     explicit Connection(sqlite3* db, std::string path);
@@ -103,6 +116,7 @@ private:
     void runBlock(const Translation& tr, const Parameters& parameters);
     void runRaw(const std::string& sql);
     std::string constraintNameFor(const std::string& failedColumns) const;
+    void checkFaults(std::string_view text);
 
     sqlite3* db_;
     std::string path_;
@@ -114,6 +128,7 @@ private:
     std::map<std::string, std::pair<RoutineKind, RoutineBody>> routines_;
     std::map<std::string, std::int64_t> sequencesTaken_;
     bool sequencesNeedRestore_ = false;
+    std::vector<std::pair<Fault, int>> faults_;  // with the matches seen so far
     int savepointDepth_ = 0;
 };
 
@@ -146,7 +161,8 @@ public:
 
 private:
     friend class Connection;
-    Statement(Connection& connection, std::shared_ptr<const Translation> translation);
+    Statement(Connection& connection, std::shared_ptr<const Translation> translation,
+              std::string text);
 
     void finish();
 
@@ -163,6 +179,8 @@ private:
 
     Connection* connection_;
     std::shared_ptr<const Translation> translation_;
+    std::string text_;  // as the caller wrote it
+    bool running_ = false;
     sqlite3_stmt* stmt_ = nullptr;
     Parameters blockParameters_;
     std::int64_t rowsChanged_ = 0;

@@ -728,13 +728,35 @@ std::string objectName(const Token& t) {
     return t.kind == TokenKind::QuotedName ? t.text : t.upper();
 }
 
+// RPAD(x, n) and LPAD(x, n) columns of a select are texts n characters wide.
+std::vector<int> paddedWidths(const Nodes& tree) {
+    std::vector<int> widths;
+    auto select = std::find_if(tree.begin(), tree.end(), [](const Node& n) { return n.isWord("SELECT"); });
+    if (select == tree.end()) return widths;
+    auto from = std::find_if(select, tree.end(), [](const Node& n) { return n.isWord("FROM"); });
+    const Nodes list(select + 1, from);
+    for (const Nodes& item : splitAt(list, [](const Node& n) { return n.isSymbol(","); })) {
+        int width = 0;
+        if (item.size() >= 2 && (item[0].isWord("RPAD") || item[0].isWord("LPAD")) && item[1].group) {
+            const auto arguments = splitAt(item[1].children, [](const Node& n) { return n.isSymbol(","); });
+            if (arguments.size() >= 2 && arguments[1].size() == 1) {
+                if (auto n = integerLiteral(arguments[1][0])) width = static_cast<int>(*n);
+            }
+        }
+        widths.push_back(width);
+    }
+    return widths;
+}
+
 // The translated select, insert, update, delete or other statement.
-std::string translateQuery(std::vector<Token> tokens, StatementKind kind) {
+std::string translateQuery(std::vector<Token> tokens, StatementKind kind,
+                           std::vector<int>* columnSizes = nullptr) {
     // DELETE table: the server takes the table without FROM.
     if (kind == StatementKind::Delete && (tokens.size() < 2 || !tokens[1].isWord("FROM"))) {
         tokens.insert(tokens.begin() + 1, word("FROM"));
     }
     Nodes tree = parseTree(tokens);
+    if (columnSizes) *columnSizes = paddedWidths(tree);
     rewriteLevel(tree);
     if (containsOuterMark(tree)) {
         raise(1719, "outer join operator (+) not allowed here",
@@ -977,7 +999,7 @@ Translation translate(std::string_view sql, const CatalogLookup& catalog) {
             break;
         default:
             tr.kind = kind;
-            tr.sql = translateQuery(tokens, kind);
+            tr.sql = translateQuery(tokens, kind, &tr.columnSizes);
     }
     for (const Token& t : tokens) {
         if (t.kind == TokenKind::Parameter &&

@@ -48,6 +48,9 @@ struct Translation {
     StatementKind kind = StatementKind::Other;
     std::string sql;  // the statement for the embedded engine
     std::vector<std::string> parameters;  // upper-case names, each once, in order of first use
+    // Widths of result columns that are RPAD or LPAD to a fixed width (0 for the others), as
+    // the server describes such a column.
+    std::vector<int> columnSizes;
     std::vector<BlockStep> steps;
     SequenceDefinition sequence;
     ForeignKeyDefinition foreignKey;

@@ -337,3 +337,20 @@ TEST_F(Dialect, ARepeatedStatementTextIsRewrittenOnce) {
 
 }  // namespace
 }  // namespace virno::engine
+
+namespace virno::engine {
+namespace {
+
+TEST_F(Dialect, TextColumnsReportTheirWidth) {
+    Statement s = c->prepare(
+        "select rpad(' ',2) conector, lpad('x', 40, '*') valor, nome, id from virno.t_dialeto "
+        "where 1 = 0");
+    EXPECT_EQ(s.columnSize(0), 2);
+    EXPECT_EQ(s.columnSize(1), 40);
+    EXPECT_EQ(s.columnSize(2), 20);
+    EXPECT_EQ(s.columnSize(3), 0);
+    EXPECT_FALSE(s.step());
+}
+
+}  // namespace
+}  // namespace virno::engine

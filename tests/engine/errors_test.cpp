@@ -134,3 +134,28 @@ TEST_F(Errors, AMissingDatabaseFileIsAnErrorNotANewDatabase) {
 
 }  // namespace
 }  // namespace virno::engine
+
+namespace virno::engine {
+namespace {
+
+TEST_F(Errors, InjectedFaultsStrikeTheChosenStatementOnly) {
+    c->injectFault({"insert into virno.t_erro", 2});
+    c->injectFault({"COMMIT", 1, 3114, "not connected to ORACLE"});
+    c->execute("INSERT INTO VIRNO.T_ERRO (ID) VALUES (1)");
+    try {
+        c->execute("INSERT INTO VIRNO.T_ERRO (ID) VALUES (2)");
+        FAIL() << "no fault";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.serverText(), "ORA-03113: end-of-file on communication channel");
+    }
+    c->execute("INSERT INTO VIRNO.T_ERRO (ID) VALUES (3)");
+    c->begin();
+    c->execute("DELETE VIRNO.T_ERRO");
+    EXPECT_THROW(c->commit(), DatabaseError);
+    c->rollback();
+    EXPECT_EQ(testing::rows(*c, "SELECT ID FROM VIRNO.T_ERRO ORDER BY ID"),
+              (std::vector<std::string>{"1", "3"}));
+}
+
+}  // namespace
+}  // namespace virno::engine

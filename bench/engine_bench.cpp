@@ -13,29 +13,19 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "engine/connection.h"
 #include "suitedb/suitedb.h"
 
 namespace {
 
 using virno::engine::Connection;
+using virno::bench::catalogue;
+using virno::bench::kListStatement;
+using virno::bench::rowCount;
 using virno::engine::Value;
-
-constexpr const char* kListStatement =
-    "SELECT /*PRG# 9065*/ * FROM( \n"
-    "  SELECT FP.*,\n"
-    "         EC.DESCRICAO ESPECIE_COBRANCA,\n"
-    "         TB.DESCRICAO TIPO_BAIXA\n"
-    "    FROM VIRNO_PDV.FORMA_PAGAMENTO FP,\n"
-    "         VIRNO_FIN.ESPECIE_COBRANCA EC,\n"
-    "         VIRNO_FIN.TIPO_BAIXA TB\n"
-    "   WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+)\n"
-    "     AND FP.CODIGO_TIPO_BAIXA   = TB.CODIGO_TIPO_BAIXA(+)\n"
-    "   ORDER BY FP.CODIGO_FORMA_PAGAMENTO\n"
-    ")";
 
 constexpr const char* kHandWritten =
     "SELECT * FROM (SELECT FP.*, EC.DESCRICAO AS ESPECIE_COBRANCA, TB.DESCRICAO AS TIPO_BAIXA "
@@ -43,35 +33,6 @@ constexpr const char* kHandWritten =
     "LEFT JOIN \"VIRNO_FIN.ESPECIE_COBRANCA\" EC ON FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA "
     "LEFT JOIN \"VIRNO_FIN.TIPO_BAIXA\" TB ON FP.CODIGO_TIPO_BAIXA = TB.CODIGO_TIPO_BAIXA "
     "ORDER BY FP.CODIGO_FORMA_PAGAMENTO)";
-
-int rowCount() {
-    const char* rows = std::getenv("VIRNO_BENCH_ROWS");
-    return rows ? std::atoi(rows) : 100000;
-}
-
-// A demo database with the catalogue grown to `rows` payment methods; some have a collection
-// kind that no longer exists and some no settlement kind, as the outer joins must keep them.
-std::unique_ptr<Connection> catalogue(int rows) {
-    auto c = virno::suitedb::open(":memory:", virno::suitedb::OpenMode::CreateDemo);
-    c->begin();
-    virno::engine::Statement insert = c->prepare(
-        "insert into VIRNO_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, "
-        "DESCRICAO, TIPO_PAGAMENTO, ATIVO, ID_ESPECIE_COBRANCA, CODIGO_TIPO_BAIXA, "
-        "CODIGO_FORMA_PGTO_SEFAZ, INCLUIR_NO_FECHAMENTO, DESC_MEIO_PAGAMENTO_SEFAZ, "
-        "LIQUIDA_TITULO_DATA_EMISSAO, PAGAMENTO_INTEGRADO_AUTOMACAO) values (:ID, :CODIGO, "
-        ":DESCRICAO, 4, 1, :ESPECIE, :BAIXA, '99', 1, 'VALE TROCA', 0, 0)");
-    for (int i = 0; i < rows; ++i) {
-        insert.bind("ID", Value(10000.0 + i));
-        insert.bind("CODIGO", Value(100.0 + i));
-        insert.bind("DESCRICAO", Value("Forma de pagamento " + std::to_string(i)));
-        insert.bind("ESPECIE", Value(static_cast<double>(i % 12 + 1)));
-        insert.bind("BAIXA", i % 3 ? Value(static_cast<double>(i % 5 + 1)) : Value());
-        while (insert.step()) {
-        }
-    }
-    c->commit();
-    return c;
-}
 
 std::int64_t readThroughEngine(Connection& c) {
     virno::engine::Statement s = c.prepare(kListStatement);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -636,6 +637,16 @@ bool Statement::hasParameter(std::string_view name) const {
 }
 
 namespace {
+// A whole number goes in as an integer, so that a text column stores "5", not "5.0", as the
+// server would.
+void bindNumber(sqlite3_stmt* stmt, int index, double number) {
+    if (number == std::floor(number) && std::fabs(number) < 9.0e15) {
+        sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(number));
+    } else {
+        sqlite3_bind_double(stmt, index, number);
+    }
+}
+
 void bindValue(sqlite3_stmt* stmt, int index, const Value& value) {
     switch (value.kind()) {
         case ValueKind::Null:
@@ -645,7 +656,7 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& value) {
             sqlite3_bind_int64(stmt, index, value.asInteger());
             return;
         case ValueKind::Float:
-            sqlite3_bind_double(stmt, index, value.asDouble());
+            bindNumber(stmt, index, value.asDouble());
             return;
         case ValueKind::Text: {
             // The server holds no empty text: it is NULL.

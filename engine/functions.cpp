@@ -41,9 +41,16 @@ void setResult(sqlite3_context* ctx, const Value& value) {
         case ValueKind::Integer:
             sqlite3_result_int64(ctx, value.asInteger());
             return;
-        case ValueKind::Float:
-            sqlite3_result_double(ctx, value.asDouble());
+        case ValueKind::Float: {
+            // Whole numbers leave as integers, as bound values do.
+            const double number = value.asDouble();
+            if (number == std::floor(number) && std::fabs(number) < 9.0e15) {
+                sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(number));
+            } else {
+                sqlite3_result_double(ctx, number);
+            }
             return;
+        }
         case ValueKind::Text: {
             const std::string& text = *value.textIf();
             if (text.empty()) {

@@ -58,6 +58,15 @@ private:
             case TokenKind::Parameter:
                 out_.push_back(Token{TokenKind::Parameter, t.upper(), t.offset});
                 return;
+            case TokenKind::Symbol:
+                out_.push_back(t);
+                // The server never divides whole numbers as whole numbers: a / b runs as
+                // a / 1.0 / b, which the left-to-right order keeps equal in value.
+                if (t.text == "/") {
+                    out_.push_back(Token{TokenKind::Number, "1.0", t.offset});
+                    out_.push_back(symbol("/", t.offset));
+                }
+                return;
             case TokenKind::Word:
                 wordStep(t);
                 return;
@@ -641,13 +650,98 @@ private:
     size_t whereEnd_ = npos;
 };
 
-// A query level: its selects (several in a UNION) and the ORDER BY of the whole level.
+// ---------------------------------------------------------------------------------------------
+// The server compares a text with a number as numbers. A number written in a comparison becomes
+// CAST(n AS NUMERIC), which carries numeric affinity, so that the embedded engine reads the
+// text side as a number too (and a number column compares as before).
+
+bool isComparison(const Node& n) {
+    return n.isSymbol("=") || n.isSymbol("<>") || n.isSymbol("!=") || n.isSymbol("<") ||
+           n.isSymbol("<=") || n.isSymbol(">") || n.isSymbol(">=") || n.isWord("BETWEEN");
+}
+
+bool isNumber(const Node& n) { return !n.group && n.token.kind == TokenKind::Number; }
+bool isSign(const Node& n) { return n.isSymbol("-") || n.isSymbol("+"); }
+
+Node numericCast(Nodes number) {
+    number.push_back(Node{word("AS"), {}, false});
+    number.push_back(Node{word("NUMERIC"), {}, false});
+    return makeGroup(std::move(number));
+}
+
+// Replaces the signed number at [at, end) by its cast.
+void castNumber(Nodes& nodes, size_t at, size_t end) {
+    Nodes number(nodes.begin() + static_cast<long>(at), nodes.begin() + static_cast<long>(end));
+    nodes.erase(nodes.begin() + static_cast<long>(at), nodes.begin() + static_cast<long>(end));
+    nodes.insert(nodes.begin() + static_cast<long>(at),
+                 {Node{word("CAST"), {}, false}, numericCast(std::move(number))});
+}
+
+// IN (1, 2, -3): every number of a list of numbers; false for any other list.
+bool castNumberList(Nodes& list) {
+    const bool numbersOnly = !list.empty() && std::all_of(list.begin(), list.end(), [](const Node& c) {
+        return isNumber(c) || isSign(c) || c.isSymbol(",");
+    });
+    if (!numbersOnly) return false;
+    for (size_t k = 0; k < list.size(); ++k) {
+        const bool signedNumber = isSign(list[k]) && k + 1 < list.size() && isNumber(list[k + 1]);
+        if (signedNumber || isNumber(list[k])) castNumber(list, k, signedNumber ? k + 2 : k + 1);
+    }
+    return true;
+}
+
+void castComparedNumbers(Nodes& nodes) {
+    bool betweenOpen = false;  // after BETWEEN, until its AND
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node* before = i > 0 ? &nodes[i - 1] : nullptr;
+        if (nodes[i].isWord("BETWEEN")) {
+            betweenOpen = true;
+            continue;
+        }
+        if (nodes[i].group) {
+            // A list takes the affinity of what stands left of IN: that becomes numeric too.
+            if (before && before->isWord("IN") && castNumberList(nodes[i].children)) {
+                const size_t in = i - 1;
+                const size_t operandEnd = in > 0 && nodes[in - 1].isWord("NOT") ? in - 1 : in;
+                if (operandEnd > 0) {
+                    const size_t operandStart = primaryStart(nodes, operandEnd - 1);
+                    Nodes operand(nodes.begin() + static_cast<long>(operandStart),
+                                  nodes.begin() + static_cast<long>(operandEnd));
+                    const size_t removed = operandEnd - operandStart;
+                    castNumber(nodes, operandStart, operandEnd);
+                    i = i - removed + 2;
+                }
+            }
+            continue;
+        }
+        const bool betweenBound =
+            before && (before->isWord("BETWEEN") || (betweenOpen && before->isWord("AND")));
+        if (betweenOpen && before && before->isWord("AND")) betweenOpen = false;
+        const bool afterComparison = before && (isComparison(*before) || betweenBound);
+        // A sign is the number's own only where no operand stands before it.
+        const bool signedNumber = afterComparison && isSign(nodes[i]) && i + 1 < nodes.size() &&
+                                  isNumber(nodes[i + 1]);
+        if (!signedNumber && !isNumber(nodes[i])) continue;
+        const size_t end = signedNumber ? i + 2 : i + 1;
+        const bool beforeComparison = end < nodes.size() && isComparison(nodes[end]);
+        if (afterComparison || beforeComparison) castNumber(nodes, i, end);
+    }
+}
+
+void rewriteSelects(Nodes& nodes);
+
+// A query level and the levels inside it.
 void rewriteLevel(Nodes& nodes) {
     for (Node& n : nodes) {
         if (n.group) rewriteLevel(n.children);
     }
     rewriteConcat(nodes);
+    rewriteSelects(nodes);
+    castComparedNumbers(nodes);
+}
 
+// The selects of a level (several in a UNION) and the ORDER BY of the whole level.
+void rewriteSelects(Nodes& nodes) {
     const bool hasSelect = std::any_of(nodes.begin(), nodes.end(),
                                        [](const Node& n) { return n.isWord("SELECT"); });
     if (!hasSelect) return;

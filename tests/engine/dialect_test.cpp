@@ -303,6 +303,27 @@ TEST_F(Dialect, NumbersCompareAsNumbersAndDatesInTimeOrder) {
     EXPECT_FALSE(s.step());
 }
 
+TEST_F(Dialect, NumbersDivideAndCompareAsOnTheServer) {
+    expectRows(*c, {
+        {"SELECT 10/4, 7/2*2, 10/2 FROM DUAL", {"2.5|7|5"}},
+        {"SELECT ID / 2 METADE FROM VIRNO.T_DIALETO WHERE ID = 3", {"1.5"}},
+        // A text compared with a number is read as a number.
+        {"SELECT CODIGO FROM VIRNO_FIN.V_MEIO_PAGAMENTO_NFE WHERE CODIGO < 5 ORDER BY CODIGO",
+         {"01", "02", "03", "04"}},
+        {"SELECT CODIGO FROM VIRNO_FIN.V_MEIO_PAGAMENTO_NFE WHERE 1 = CODIGO", {"01"}},
+        {"SELECT CODIGO FROM VIRNO_FIN.V_MEIO_PAGAMENTO_NFE WHERE CODIGO IN (2, -1, 99) ORDER BY 1",
+         {"02", "99"}},
+        {"SELECT CODIGO FROM VIRNO_FIN.V_MEIO_PAGAMENTO_NFE WHERE CODIGO BETWEEN 3 AND 4.5 ORDER "
+         "BY 1",
+         {"03", "04"}},
+        {"SELECT COUNT(*) FROM VIRNO.T_DIALETO WHERE VALOR - 5 > -1 AND ID > 1", {"2"}},
+        {"SELECT COUNT(*) FROM VIRNO.T_DIALETO WHERE ID NOT IN (1, 3)", {"1"}},
+    });
+    // A whole number bound into a text column is stored as the server writes it.
+    c->execute("UPDATE VIRNO.T_DIALETO SET NOME = :N WHERE ID = 3", {{"N", Value(5.0)}});
+    EXPECT_EQ(rows(*c, "SELECT NOME FROM VIRNO.T_DIALETO WHERE ID = 3"), (std::vector<std::string>{"5"}));
+}
+
 TEST_F(Dialect, ParametersByNameAndByPosition) {
     // A name used twice carries one value; names match without regard to case.
     Statement s = c->prepare(

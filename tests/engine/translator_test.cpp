@@ -36,9 +36,9 @@ TEST(Translator, RewritesOnlyCodeNeverLiteralsOrQuotedNames) {
 
 TEST(Translator, OuterJoinsBecomeLeftJoinsAfterTheTablesTheyNeed) {
     EXPECT_EQ(translated("select * from c x, b y, a z where z.id = y.a_id(+) and y.id = x.b_id(+) "
-                         "and z.k = 1"),
+                         "and z.k = :k"),
               "SELECT * FROM A Z LEFT JOIN B Y ON(Z.ID=Y.A_ID) LEFT JOIN C X ON(Y.ID=X.B_ID) WHERE "
-              "Z.K=1");
+              "Z.K=:K");
 }
 
 TEST(Translator, BlocksSplitIntoStepsAndProcedureCalls) {

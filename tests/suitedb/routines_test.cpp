@@ -80,7 +80,10 @@ TEST(SuiteRoutines, InconsistenciesAreRecordedForTheCurrentCompanyAndCleared) {
 
 TEST(SuiteDatabase, AFileIsCreatedOnceAndReopenedWithItsData) {
     const std::string path = ::testing::TempDir() + "/suite_reopen.db";
-    std::remove(path.c_str());
+    const auto removeDatabase = [&] {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+    };
+    removeDatabase();
     {
         auto c = open(path, OpenMode::CreateDemo);
         c->execute("UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'Espécie' WHERE "
@@ -95,7 +98,7 @@ TEST(SuiteDatabase, AFileIsCreatedOnceAndReopenedWithItsData) {
     EXPECT_EQ(c->scalar("SELECT VIRNO_PDV.SQ_FORMA_PAGAMENTO.NEXTVAL FROM DUAL").asInteger(), 1001);
     EXPECT_EQ(c->scalar("select virno_mat.cnpj('11.222.333/0001-81') from dual").asText(), "S");
     c.reset();
-    std::remove(path.c_str());
+    removeDatabase();
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#include "bench/bench_support.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "suitedb/suitedb.h"
+
+namespace virno::bench {
+
+using engine::Value;
+
+const char* const kListStatement =
+    "SELECT /*PRG# 9065*/ * FROM( \n"
+    "  SELECT FP.*,\n"
+    "         EC.DESCRICAO ESPECIE_COBRANCA,\n"
+    "         TB.DESCRICAO TIPO_BAIXA\n"
+    "    FROM VIRNO_PDV.FORMA_PAGAMENTO FP,\n"
+    "         VIRNO_FIN.ESPECIE_COBRANCA EC,\n"
+    "         VIRNO_FIN.TIPO_BAIXA TB\n"
+    "   WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+)\n"
+    "     AND FP.CODIGO_TIPO_BAIXA   = TB.CODIGO_TIPO_BAIXA(+)\n"
+    "   ORDER BY FP.CODIGO_FORMA_PAGAMENTO\n"
+    ")";
+
+int rowCount(int fallback) {
+    const char* rows = std::getenv("VIRNO_BENCH_ROWS");
+    return rows ? std::atoi(rows) : fallback;
+}
+
+std::unique_ptr<engine::Connection> catalogue(int rows) {
+    auto c = suitedb::open(":memory:", suitedb::OpenMode::CreateDemo);
+    c->begin();
+    engine::Statement insert = c->prepare(
+        "insert into VIRNO_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, "
+        "DESCRICAO, TIPO_PAGAMENTO, ATIVO, ID_ESPECIE_COBRANCA, CODIGO_TIPO_BAIXA, "
+        "CODIGO_FORMA_PGTO_SEFAZ, INCLUIR_NO_FECHAMENTO, DESC_MEIO_PAGAMENTO_SEFAZ, "
+        "LIQUIDA_TITULO_DATA_EMISSAO, PAGAMENTO_INTEGRADO_AUTOMACAO) values (:ID, :CODIGO, "
+        ":DESCRICAO, 4, 1, :ESPECIE, :BAIXA, '99', 1, 'VALE TROCA', 0, 0)");
+    for (int i = 0; i < rows; ++i) {
+        insert.bind("ID", Value(10000.0 + i));
+        insert.bind("CODIGO", Value(100.0 + i));
+        insert.bind("DESCRICAO", Value("Forma de pagamento " + std::to_string(i)));
+        insert.bind("ESPECIE", Value(static_cast<double>(i % 12 + 1)));
+        insert.bind("BAIXA", i % 3 ? Value(static_cast<double>(i % 5 + 1)) : Value());
+        while (insert.step()) {
+        }
+    }
+    c->commit();
+    return c;
+}
+
+}  // namespace virno::bench

@@ -1,0 +1,165 @@
+// Figures of the data-access layer, each against a baseline measured in the same run.
+//
+// ReadEveryField: a query over the payment-method rows (VIRNO_BENCH_ROWS, default 100000),
+// opened and every field of every row read; against stepping the same statement through the
+// engine and reading each column. Both alternate in every iteration; "ratio" is query time over
+// engine time.
+//
+// FirstRowsOfALargeTable: open a query over a table and read its first 100 rows, on a table of
+// 10,000 rows and on one of VIRNO_BENCH_LARGE rows (default 1,000,000). "ratio" is the time on
+// the large table over the time on the small one; "rows_held" and "heap_kb" show that memory
+// follows the rows visited, not the table.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "bench/bench_support.h"
+#include "db/query.h"
+#include "suitedb/suitedb.h"
+
+namespace {
+
+using namespace virno;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+std::int64_t readQuery(db::Query& q) {
+    std::int64_t checksum = 0;
+    q.open();
+    for (; !q.eof(); q.next()) {
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            checksum += static_cast<std::int64_t>(q.field(i).value().kind());
+        }
+    }
+    q.close();
+    return checksum;
+}
+
+std::int64_t readStatement(engine::Connection& c, const char* sql) {
+    engine::Statement s = c.prepare(sql);
+    std::int64_t checksum = 0;
+    while (s.step()) {
+        for (int i = 0; i < s.columnCount(); ++i) checksum += static_cast<std::int64_t>(s.column(i).kind());
+    }
+    return checksum;
+}
+
+// The layer runs on the handles of its session; the benchmark's database is a file, so that
+// the session can connect to it as the host does.
+struct Catalogue {
+    explicit Catalogue(int rows) : path(std::string("/tmp/virno_db_bench_") + std::to_string(rows) + ".db") {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+        auto source = bench::catalogue(rows);
+        source->execute("VACUUM INTO '" + path + "'");
+        handle = session.connect(path, "VIRNO", 1);
+        database.adoptHandle(handle);
+    }
+    ~Catalogue() {
+        database.close();
+        session.disconnect(handle);
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+    }
+    engine::Connection& connection() { return *static_cast<engine::Connection*>(handle); }
+
+    std::string path;
+    db::Session session;
+    db::Database database{"Data_Base", session};
+    void* handle = nullptr;
+};
+
+void ReadEveryField(benchmark::State& state) {
+    Catalogue catalogue(bench::rowCount());
+    const char* sql = "SELECT * FROM VIRNO_PDV.FORMA_PAGAMENTO";
+    db::Query q("Data_Base", catalogue.session);
+    q.sql().add(sql);
+    Clock::duration layer{}, engine{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(readStatement(catalogue.connection(), sql));
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(readQuery(q));
+        const auto t2 = Clock::now();
+        engine += t1 - t0;
+        layer += t2 - t1;
+        state.SetIterationTime(seconds(t2 - t1));
+    }
+    state.counters["rows"] = bench::rowCount();
+    state.counters["ratio"] = seconds(layer) / seconds(engine);
+}
+BENCHMARK(ReadEveryField)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+struct Table {
+    explicit Table(int rows) : path(std::string("/tmp/virno_db_bench_table_") + std::to_string(rows) + ".db") {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+        {
+            auto c = suitedb::open(path, suitedb::OpenMode::CreateEmpty);
+            c->execute("CREATE TABLE VIRNO.LINHA (ID NUMBER, TEXTO VARCHAR2(40))");
+            c->begin();
+            engine::Statement insert = c->prepare("INSERT INTO VIRNO.LINHA VALUES (:ID, :TEXTO)");
+            for (int i = 0; i < rows; ++i) {
+                insert.bind("ID", engine::Value(i));
+                insert.bind("TEXTO", engine::Value("linha " + std::to_string(i)));
+                while (insert.step()) {
+                }
+            }
+            c->commit();
+        }
+        handle = session.connect(path, "VIRNO", 1);
+        database.adoptHandle(handle);
+        query.sql().add("SELECT ID, TEXTO FROM VIRNO.LINHA");
+    }
+    ~Table() {
+        database.close();
+        session.disconnect(handle);
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+    }
+
+    // Opens, reads the first 100 rows, and says how many rows and heap bytes it held then.
+    std::pair<int, double> firstHundred() {
+        const size_t before = mallinfo2().uordblks;
+        query.open();
+        std::int64_t checksum = 0;
+        for (int i = 0; i < 100 && !query.eof(); ++i, query.next()) checksum += query.field(0).asInteger();
+        benchmark::DoNotOptimize(checksum);
+        const double heap = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
+        const int held = query.fetchedRowCount();
+        query.close();
+        return {held, heap};
+    }
+
+    std::string path;
+    db::Session session;
+    db::Database database{"Data_Base", session};
+    void* handle = nullptr;
+    db::Query query{"Data_Base", session};
+};
+
+void FirstRowsOfALargeTable(benchmark::State& state) {
+    const char* large = std::getenv("VIRNO_BENCH_LARGE");
+    Table small(10000);
+    Table big(large ? std::atoi(large) : 1000000);
+    Clock::duration smallTime{}, bigTime{};
+    std::pair<int, double> smallHeld, bigHeld;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        smallHeld = small.firstHundred();
+        const auto t1 = Clock::now();
+        bigHeld = big.firstHundred();
+        const auto t2 = Clock::now();
+        smallTime += t1 - t0;
+        bigTime += t2 - t1;
+        state.SetIterationTime(seconds(t2 - t1));
+    }
+    state.counters["ratio"] = seconds(bigTime) / seconds(smallTime);
+    state.counters["rows_held"] = bigHeld.first;
+    state.counters["heap_kb_small"] = smallHeld.second / 1024;
+    state.counters["heap_kb_large"] = bigHeld.second / 1024;
+}
+BENCHMARK(FirstRowsOfALargeTable)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

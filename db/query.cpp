@@ -1,0 +1,686 @@
+#include "db/query.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "db/error.h"
+#include "engine/tokenizer.h"
+
+namespace virno::db {
+
+namespace {
+
+const Value kNull;
+
+FieldKind fieldKindOf(engine::ColumnKind kind) {
+    switch (kind) {
+        case engine::ColumnKind::Number:
+            return FieldKind::Float;
+        case engine::ColumnKind::DateTime:
+            return FieldKind::DateTime;
+        case engine::ColumnKind::LargeObject:
+            return FieldKind::LargeObject;
+        default:
+            return FieldKind::Text;
+    }
+}
+
+std::string numberText(double number) {
+    if (number == std::floor(number) && std::fabs(number) < 1e15) {
+        return std::to_string(static_cast<std::int64_t>(number));
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", number);
+    return text;
+}
+
+std::optional<DateTime> parseDate(std::string_view text) {
+    DateTime d{};
+    int hour = 0, minute = 0, second = 0;
+    char rest = 0;
+    const std::string copy(text);
+    const int read = std::sscanf(copy.c_str(), "%d/%d/%d %d:%d:%d%c", &d.day, &d.month, &d.year,
+                                 &hour, &minute, &second, &rest);
+    if (read != 3 && read != 5 && read != 6) return std::nullopt;
+    d.hour = hour;
+    d.minute = minute;
+    d.second = second;
+    if (!d.isValid()) return std::nullopt;
+    return d;
+}
+
+}  // namespace
+
+std::string formatValue(const Value& value, FieldKind kind) {
+    if (value.isNull()) return {};
+    if (value.isNumber()) return numberText(value.asDouble());
+    if (kind == FieldKind::DateTime || value.kind() == engine::ValueKind::DateTime) {
+        const DateTime d = value.asDateTime();
+        char text[32];
+        if (d.hour || d.minute || d.second) {
+            std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", d.day, d.month, d.year,
+                          d.hour, d.minute, d.second);
+        } else {
+            std::snprintf(text, sizeof text, "%02d/%02d/%04d", d.day, d.month, d.year);
+        }
+        return text;
+    }
+    return value.asText();
+}
+
+Value parseValue(std::string_view text, FieldKind kind, const std::string& what) {
+    if (text.empty()) return Value();
+    switch (kind) {
+        case FieldKind::Float:
+        case FieldKind::Integer: {
+            std::string number(text);
+            if (number.find('.') == std::string::npos) std::replace(number.begin(), number.end(), ',', '.');
+            const auto parsed = engine::parseNumber(number);
+            if (!parsed || (kind == FieldKind::Integer && *parsed != std::floor(*parsed))) {
+                throw DbError("'" + std::string(text) + "' is not a valid " +
+                              (kind == FieldKind::Integer ? "integer" : "floating point") +
+                              " value for " + what);
+            }
+            return kind == FieldKind::Integer ? Value(static_cast<std::int64_t>(*parsed)) : Value(*parsed);
+        }
+        case FieldKind::DateTime: {
+            const auto date = parseDate(text);
+            if (!date) throw DbError("'" + std::string(text) + "' is not a valid date and time for " + what);
+            return Value(*date);
+        }
+        default:
+            return Value(std::string(text));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Param and Field
+
+void Param::setValue(Value value) {
+    // The server holds no empty text.
+    if (const std::string* text = value.textIf(); text && text->empty()) value = Value();
+    value_ = std::move(value);
+    assigned_ = true;
+}
+
+Field::Field(Query& query, int index, std::string name, FieldKind kind, int size)
+    : query_(query), index_(index), name_(std::move(name)), kind_(kind), size_(size) {}
+
+const Value& Field::value() const { return query_.currentValue(index_); }
+
+const Value& Field::oldValue() const { return query_.originalValue(index_); }
+
+bool Field::blobModified() const { return query_.fieldBlobModified(index_); }
+
+void Field::setValue(Value value) {
+    query_.requireEditing(*this);
+    // Values take the field's kind, as the field would hold them.
+    if (value.kind() == engine::ValueKind::Text) {
+        value = parseValue(*value.textIf(), kind_, name_);
+    } else if (kind_ == FieldKind::Text && !value.isNull()) {
+        value = Value(formatValue(value, kind_));
+    }
+    query_.setFieldValue(index_, std::move(value));
+}
+
+// ---------------------------------------------------------------------------------------------
+// DataSource
+
+DataSource::DataSource(Query* dataSet) { setDataSet(dataSet); }
+
+DataSource::~DataSource() {
+    // Its controls may be gone already: detach without telling them.
+    links_.clear();
+    setDataSet(nullptr);
+}
+
+void DataSource::setDataSet(Query* dataSet) {
+    if (dataSet == dataSet_) return;
+    if (dataSet_) std::erase(dataSet_->sources_, this);
+    dataSet_ = dataSet;
+    if (dataSet_) dataSet_->sources_.push_back(this);
+    notify([](DataLink& link) { link.activeChanged(); });
+}
+
+DataSetState DataSource::state() const { return dataSet_ ? dataSet_->state() : DataSetState::Inactive; }
+
+void DataSource::addLink(DataLink* link) {
+    if (std::find(links_.begin(), links_.end(), link) == links_.end()) links_.push_back(link);
+}
+
+void DataSource::removeLink(DataLink* link) { std::erase(links_, link); }
+
+// ---------------------------------------------------------------------------------------------
+// Query: statement, parameters, open and close
+
+Query::Query(std::string databaseName, Session& session)
+    : session_(session), databaseName_(std::move(databaseName)) {
+    sql_.onChange = [this] {
+        close();
+        renewParams();
+    };
+}
+
+Query::~Query() {
+    close();
+    for (DataSource* source : std::vector<DataSource*>(sources_)) source->setDataSet(nullptr);
+}
+
+void Query::setDatabaseName(std::string name) {
+    close();
+    databaseName_ = std::move(name);
+}
+
+Database& Query::database() const {
+    Database* database = session_.findDatabase(databaseName_);
+    if (!database) throw DbError("Database '" + databaseName_ + "' is not a connection of the session");
+    return *database;
+}
+
+// Parameters follow the statement: a new text keeps the values of the names it still uses.
+void Query::renewParams() {
+    std::vector<Param> renewed;
+    for (const engine::Token& t : engine::tokenize(sql_.text())) {
+        if (t.kind != engine::TokenKind::Parameter) continue;
+        const std::string upper = t.upper();
+        const auto same = [&](const Param& p) { return engine::asciiUpper(p.name()) == upper; };
+        if (std::any_of(renewed.begin(), renewed.end(), same)) continue;
+        const auto kept = std::find_if(params_.begin(), params_.end(), same);
+        renewed.push_back(kept != params_.end() ? *kept : Param(t.text));
+    }
+    params_ = std::move(renewed);
+}
+
+Param& Query::param(int index) {
+    if (index < 0 || index >= paramCount()) throw DbError("Parameter index out of range");
+    return params_[static_cast<size_t>(index)];
+}
+
+Param* Query::findParam(const std::string& name) {
+    const std::string upper = engine::asciiUpper(name);
+    for (Param& p : params_) {
+        if (engine::asciiUpper(p.name()) == upper) return &p;
+    }
+    return nullptr;
+}
+
+Param& Query::paramByName(const std::string& name) {
+    if (Param* p = findParam(name)) return *p;
+    throw DbError("Parameter '" + name + "' not found");
+}
+
+void Query::bindParams(engine::Statement& statement) const {
+    for (const Param& p : params_) {
+        if (!p.assigned()) throw DbError("No value for parameter '" + p.name() + "'");
+        statement.bind(p.name(), p.value());
+    }
+}
+
+void Query::open() {
+    if (active()) return;
+    Database& db = database();
+    engine::Statement statement = db.connection().prepare(sql_.text());
+    bindParams(statement);
+    const bool hasRow = statement.step();
+    defineFields(statement);
+    cursor_.emplace(std::move(statement));
+    rows_.clear();
+    if (hasRow) storeCursorRow();
+    else cursor_.reset();
+    db.attach(this);
+    attachedTo_ = &db;
+    state_ = DataSetState::Browse;
+    current_ = rows_.empty() ? std::nullopt : std::optional<size_t>(0);
+    bof_ = true;
+    eof_ = rows_.empty();
+    for (DataSource* s : sources_) s->notify([](DataLink& l) { l.activeChanged(); });
+    notifyDataSetChanged();
+    fire(afterOpen);
+}
+
+void Query::defineFields(const engine::Statement& statement) {
+    fields_.clear();
+    for (int i = 0; i < statement.columnCount(); ++i) {
+        fields_.push_back(std::make_unique<Field>(*this, i, statement.columnName(i),
+                                                  fieldKindOf(statement.columnKind(i)),
+                                                  statement.columnSize(i)));
+    }
+}
+
+void Query::close() {
+    if (!active()) return;
+    cursor_.reset();
+    rows_.clear();
+    fields_.clear();
+    editBuffer_.clear();
+    current_.reset();
+    bof_ = eof_ = true;
+    state_ = DataSetState::Inactive;
+    if (attachedTo_) attachedTo_->detach(this);
+    attachedTo_ = nullptr;
+    for (DataSource* s : sources_) s->notify([](DataLink& l) { l.activeChanged(); });
+    fire(afterClose);
+}
+
+std::int64_t Query::execSql() {
+    engine::Statement statement = database().connection().prepare(sql_.text());
+    bindParams(statement);
+    while (statement.step()) {
+    }
+    return statement.rowsChanged();
+}
+
+void Query::refresh() {
+    checkBrowseMode();
+    const int row = recNo();
+    close();
+    open();
+    for (int i = 1; i < row && !eof_; ++i) next();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields and rows
+
+Field& Query::field(int index) {
+    if (index < 0 || index >= fieldCount()) throw DbError("Field index out of range");
+    return *fields_[static_cast<size_t>(index)];
+}
+
+Field* Query::findField(const std::string& name) {
+    const std::string upper = engine::asciiUpper(name);
+    for (auto& f : fields_) {
+        if (engine::asciiUpper(f->name()) == upper) return f.get();
+    }
+    return nullptr;
+}
+
+Field& Query::fieldByName(const std::string& name) {
+    if (Field* f = findField(name)) return *f;
+    throw DbError("Field '" + name + "' not found");
+}
+
+Query::Row* Query::currentRow() const { return current_ ? rows_[*current_].get() : nullptr; }
+
+const Value& Query::currentValue(int field) const {
+    const auto i = static_cast<size_t>(field);
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return editBuffer_.at(i);
+    const Row* row = currentRow();
+    return row ? row->values().at(i) : kNull;
+}
+
+const Value& Query::originalValue(int field) const {
+    const Row* row = currentRow();
+    return row ? row->original.at(static_cast<size_t>(field)) : kNull;
+}
+
+bool Query::fieldBlobModified(int field) const {
+    const auto i = static_cast<size_t>(field);
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return editBlobModified_.at(i);
+    const Row* row = currentRow();
+    return row && row->blobModified.at(i);
+}
+
+void Query::requireEditing(const Field& field) const {
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) {
+        throw DbError("Dataset not in edit or insert mode (field " + field.name() + ")");
+    }
+}
+
+void Query::setFieldValue(int field, Value value) {
+    const auto i = static_cast<size_t>(field);
+    editBuffer_.at(i) = std::move(value);
+    if (fields_[i]->kind() == FieldKind::LargeObject) editBlobModified_.at(i) = true;
+    notifyRecordChanged(fields_[i].get());
+}
+
+void Query::storeCursorRow() {
+    auto row = std::make_unique<Row>();
+    row->original.reserve(fields_.size());
+    for (int i = 0; i < fieldCount(); ++i) row->original.push_back(cursor_->column(i));
+    row->blobModified.assign(fields_.size(), false);
+    rows_.push_back(std::move(row));
+}
+
+bool Query::fetchRow() {
+    if (!cursor_) return false;
+    if (!cursor_->step()) {
+        cursor_.reset();
+        return false;
+    }
+    storeCursorRow();
+    return true;
+}
+
+void Query::fetchAll() {
+    while (fetchRow()) {
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+bool Query::isVisible(size_t row) const { return rows_[row]->status != UpdateStatus::Deleted; }
+
+std::optional<size_t> Query::nextVisible(size_t from) const {
+    for (size_t i = from; ; ++i) {
+        if (i >= rows_.size() && !const_cast<Query*>(this)->fetchRow()) return std::nullopt;
+        if (isVisible(i)) return i;
+    }
+}
+
+std::optional<size_t> Query::priorVisible(size_t from) const {
+    for (size_t i = from; i-- > 0;) {
+        if (isVisible(i)) return i;
+    }
+    return std::nullopt;
+}
+
+void Query::checkActive() const {
+    if (!active()) throw DbError("Cannot perform this operation on a closed dataset");
+}
+
+void Query::checkBrowseMode() {
+    checkActive();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) post();
+}
+
+void Query::moveTo(std::optional<size_t> row, bool scroll) {
+    current_ = row;
+    notifyDataSetChanged();
+    if (scroll) fire(afterScroll);
+}
+
+void Query::first() {
+    checkBrowseMode();
+    const auto row = nextVisible(0);
+    bof_ = true;
+    eof_ = !row;
+    moveTo(row);
+}
+
+void Query::next() {
+    checkBrowseMode();
+    const auto row = current_ ? nextVisible(*current_ + 1) : std::nullopt;
+    if (!row) {
+        eof_ = true;
+        return;
+    }
+    bof_ = false;
+    eof_ = false;
+    moveTo(row);
+}
+
+void Query::prior() {
+    checkBrowseMode();
+    const auto row = current_ ? priorVisible(*current_) : std::nullopt;
+    if (!row) {
+        bof_ = true;
+        return;
+    }
+    bof_ = false;
+    eof_ = false;
+    moveTo(row);
+}
+
+void Query::last() {
+    checkBrowseMode();
+    fetchAll();
+    const auto row = priorVisible(rows_.size());
+    eof_ = true;
+    bof_ = !row;
+    moveTo(row);
+}
+
+bool Query::isEmpty() const {
+    checkActive();
+    return state_ != DataSetState::Insert && !nextVisible(0);
+}
+
+int Query::recNo() const {
+    if (!current_) return 0;
+    int n = 0;
+    for (size_t i = 0; i <= *current_; ++i) n += isVisible(i) ? 1 : 0;
+    return n;
+}
+
+int Query::recordCount() {
+    checkActive();
+    fetchAll();
+    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(),
+                                          [](const auto& r) { return r->status != UpdateStatus::Deleted; }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+void Query::setState(DataSetState state) {
+    state_ = state;
+    for (DataSource* s : sources_) s->notify([](DataLink& l) { l.stateChanged(); });
+}
+
+void Query::insert() {
+    checkBrowseMode();
+    insertRowAt(current_ ? *current_ : 0);
+}
+
+void Query::append() {
+    checkBrowseMode();
+    fetchAll();
+    insertRowAt(rows_.size());
+}
+
+// A new row stands before the row at `at`, in insert state, all fields null.
+void Query::insertRowAt(size_t at) {
+    fire(beforeInsert);
+    auto row = std::make_unique<Row>();
+    row->original.assign(fields_.size(), Value());
+    row->blobModified.assign(fields_.size(), false);
+    rows_.insert(rows_.begin() + static_cast<long>(at), std::move(row));
+    editBuffer_.assign(fields_.size(), Value());
+    editBlobModified_.assign(fields_.size(), false);
+    current_ = at;
+    eof_ = bof_ = false;
+    setState(DataSetState::Insert);
+    notifyDataSetChanged();
+    fire(afterInsert);
+}
+
+void Query::edit() {
+    checkActive();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return;
+    if (!current_) {
+        insert();
+        return;
+    }
+    fire(beforeEdit);
+    const Row& row = *rows_[*current_];
+    editBuffer_ = row.values();
+    editBlobModified_ = row.blobModified;
+    setState(DataSetState::Edit);
+}
+
+void Query::post() {
+    checkActive();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+    fire(beforePost);
+    Row& row = *rows_[*current_];
+    const bool inserting = state_ == DataSetState::Insert;
+    if (cachedUpdates_) {
+        row.current = editBuffer_;
+        row.blobModified = editBlobModified_;
+        if (inserting) row.status = UpdateStatus::Inserted;
+        else if (row.status == UpdateStatus::Unmodified) row.status = UpdateStatus::Modified;
+        if (row.changeOrder == 0) row.changeOrder = ++changeCounter_;
+    } else {
+        // Without a cache the change goes to the database at once; a failure keeps the input.
+        Row written = row;
+        written.current = editBuffer_;
+        written.status = inserting ? UpdateStatus::Inserted : UpdateStatus::Modified;
+        applyChange(written);
+        row.original = editBuffer_;
+        row.current.clear();
+        row.blobModified.assign(fields_.size(), false);
+    }
+    setState(DataSetState::Browse);
+    notifyDataSetChanged();
+    fire(afterPost);
+}
+
+void Query::cancel() {
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+    fire(beforeCancel);
+    if (state_ == DataSetState::Insert) {
+        rows_.erase(rows_.begin() + static_cast<long>(*current_));
+        const size_t at = *current_;
+        current_ = nextVisible(at);
+        if (!current_) current_ = priorVisible(std::min(at, rows_.size()));
+    }
+    editBuffer_.clear();
+    editBlobModified_.clear();
+    eof_ = bof_ = !current_;
+    setState(DataSetState::Browse);
+    notifyDataSetChanged();
+}
+
+void Query::deleteRecord() {
+    checkActive();
+    if (state_ == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (state_ == DataSetState::Edit) cancel();
+    if (!current_) throw DbError("Cannot perform this operation on an empty dataset");
+    fire(beforeDelete);
+    const size_t at = *current_;
+    Row& row = *rows_[at];
+    const bool keptInCache = cachedUpdates_ && row.status != UpdateStatus::Inserted;
+    if (keptInCache) {
+        row.status = UpdateStatus::Deleted;
+        row.changeOrder = ++changeCounter_;
+    } else {
+        if (!cachedUpdates_) {
+            Row deleted = row;
+            deleted.status = UpdateStatus::Deleted;
+            applyChange(deleted);
+        }
+        rows_.erase(rows_.begin() + static_cast<long>(at));
+    }
+    current_ = nextVisible(keptInCache ? at + 1 : at);
+    if (!current_) current_ = priorVisible(std::min(at, rows_.size()));
+    eof_ = bof_ = !current_;
+    notifyDataSetChanged();
+    fire(afterDelete);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cached updates
+
+void Query::setCachedUpdates(bool on) {
+    if (!on && updatesPending()) throw DbError("Cannot turn cached updates off with changes pending");
+    cachedUpdates_ = on;
+}
+
+bool Query::updatesPending() const {
+    return std::any_of(rows_.begin(), rows_.end(),
+                       [](const auto& r) { return r->status != UpdateStatus::Unmodified; });
+}
+
+UpdateStatus Query::updateStatus() const {
+    const Row* row = currentRow();
+    return row ? row->status : UpdateStatus::Unmodified;
+}
+
+void Query::runUpdate(const StringList& statement, const Row& row) {
+    if (isCommentOnly(statement.text())) return;
+    engine::Statement update = database().connection().prepare(statement.text());
+    for (const std::string& name : update.parameterNames()) {
+        const bool old = name.rfind("OLD_", 0) == 0;
+        Field* column = old ? findField(name.substr(4)) : nullptr;
+        if (!column) column = findField(name);
+        if (!column) throw DbError("Field '" + name + "' not found for the update statement");
+        const auto i = static_cast<size_t>(column->index());
+        update.bind(name, old && column->name().size() + 4 == name.size() ? row.original[i]
+                                                                          : row.values()[i]);
+    }
+    while (update.step()) {
+    }
+}
+
+void Query::applyChange(Row& row) {
+    if (!updateObject_) throw DbError("Cannot modify a read-only dataset");
+    switch (row.status) {
+        case UpdateStatus::Inserted:
+            runUpdate(updateObject_->insertSql, row);
+            break;
+        case UpdateStatus::Modified:
+            runUpdate(updateObject_->modifySql, row);
+            break;
+        case UpdateStatus::Deleted:
+            runUpdate(updateObject_->deleteSql, row);
+            break;
+        case UpdateStatus::Unmodified:
+            break;
+    }
+}
+
+void Query::applyUpdates() {
+    checkBrowseMode();
+    std::vector<Row*> changes;
+    for (auto& row : rows_) {
+        if (row->status != UpdateStatus::Unmodified) changes.push_back(row.get());
+    }
+    std::sort(changes.begin(), changes.end(),
+              [](const Row* a, const Row* b) { return a->changeOrder < b->changeOrder; });
+    for (Row* row : changes) applyChange(*row);
+}
+
+void Query::commitUpdates() {
+    checkBrowseMode();
+    settleCache(UpdateStatus::Deleted, [](Row& row) {
+        if (!row.current.empty()) row.original = std::move(row.current);
+    });
+}
+
+void Query::cancelUpdates() {
+    checkActive();
+    cancel();
+    settleCache(UpdateStatus::Inserted, [](Row&) {});
+}
+
+// Ends the cache: rows of the status `dropped` go, the others keep what `keep` leaves in
+// them and count as unchanged; the current row stays where it can.
+void Query::settleCache(UpdateStatus dropped, const std::function<void(Row&)>& keep) {
+    const Row* standing = currentRow();
+    std::erase_if(rows_, [&](const auto& r) { return r->status == dropped; });
+    current_.reset();
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        Row& row = *rows_[i];
+        keep(row);
+        row.current.clear();
+        row.status = UpdateStatus::Unmodified;
+        row.changeOrder = 0;
+        row.blobModified.assign(fields_.size(), false);
+        if (&row == standing) current_ = i;
+    }
+    if (!current_) current_ = nextVisible(0);
+    eof_ = bof_ = !current_;
+    notifyDataSetChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void Query::fire(const Event& event) {
+    if (event) event(*this);
+}
+
+void Query::notifyDataSetChanged() {
+    for (DataSource* s : sources_) s->notify([](DataLink& l) { l.dataSetChanged(); });
+}
+
+void Query::notifyRecordChanged(Field* field) {
+    for (DataSource* s : sources_) s->notify([&](DataLink& l) { l.recordChanged(field); });
+}
+
+}  // namespace virno::db

@@ -1,0 +1,284 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/session.h"
+#include "db/string_list.h"
+#include "engine/connection.h"
+#include "engine/value.h"
+
+namespace virno::db {
+
+using engine::Blob;
+using engine::DateTime;
+using engine::Value;
+
+class Query;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+enum class FieldKind { Text, Float, Integer, DateTime, LargeObject };
+enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+
+// Conversions of field and parameter texts: numbers take "." or "," as the decimal separator;
+// dates are "dd/mm/yyyy" with an optional time; an empty text is null.
+std::string formatValue(const Value& value, FieldKind kind);
+Value parseValue(std::string_view text, FieldKind kind, const std::string& what);
+
+// A statement parameter: its name (as written, without the colon) and its typed value.
+class Param {
+public:
+    explicit Param(std::string name) : name_(std::move(name)) {}
+
+    const std::string& name() const { return name_; }
+    const Value& value() const { return value_; }
+    bool isNull() const { return value_.isNull(); }
+    bool assigned() const { return assigned_; }
+
+    void setValue(Value value);
+    void setAsString(const std::string& text) { setValue(Value(text)); }
+    void setAsFloat(double number) { setValue(Value(number)); }
+    void setAsInteger(std::int64_t number) { setValue(Value(number)); }
+    void setAsDateTime(const DateTime& when) { setValue(Value(when)); }
+    void setAsBlob(Blob data) { setValue(Value(std::move(data))); }
+    void clear() { setValue(Value()); }
+
+private:
+    std::string name_;
+    Value value_;
+    bool assigned_ = false;
+};
+
+// One column of a query's rows: its kind, and the value of the current row.
+class Field {
+public:
+    Field(Query& query, int index, std::string name, FieldKind kind, int size);
+
+    const std::string& name() const { return name_; }
+    FieldKind kind() const { return kind_; }
+    int size() const { return size_; }
+    int index() const { return index_; }
+
+    const Value& value() const;
+    bool isNull() const { return value().isNull(); }
+    std::string asString() const { return formatValue(value(), kind_); }
+    double asFloat() const { return value().asDouble(); }
+    std::int64_t asInteger() const { return value().asInteger(); }
+    DateTime asDateTime() const { return value().asDateTime(); }
+    const Blob& asBlob() const { return value().asBlob(); }
+
+    // Writing needs the query in edit or insert state.
+    void setValue(Value value);
+    void setAsString(std::string_view text) { setValue(parseValue(text, kind_, name_)); }
+    void setAsFloat(double number) { setValue(Value(number)); }
+    void setAsInteger(std::int64_t number) { setValue(Value(number)); }
+    void setAsDateTime(const DateTime& when) { setValue(Value(when)); }
+    void setAsBlob(Blob data) { setValue(Value(std::move(data))); }
+    void clear() { setValue(Value()); }
+
+    // The value as read from the database (null for a new row), and the value as it stands.
+    const Value& oldValue() const;
+    const Value& newValue() const { return value(); }
+    bool blobModified() const;
+
+    // The suite's edit mask for controls bound to this field (for instance the CNPJ mask).
+    const std::string& editMask() const { return editMask_; }
+    void setEditMask(std::string mask) { editMask_ = std::move(mask); }
+
+private:
+    Query& query_;
+    int index_;
+    std::string name_;
+    FieldKind kind_;
+    int size_;
+    std::string editMask_;
+};
+
+// What a data-bound control hears from its data source.
+class DataLink {
+public:
+    virtual ~DataLink() = default;
+    virtual void activeChanged() {}         // opened or closed
+    virtual void dataSetChanged() {}        // other row, or rows changed
+    virtual void recordChanged(Field*) {}   // a field of the current row changed
+    virtual void stateChanged() {}          // browse, edit, insert
+};
+
+// Joins data-bound controls to a query.
+class DataSource {
+public:
+    explicit DataSource(Query* dataSet = nullptr);
+    ~DataSource();
+    DataSource(const DataSource&) = delete;
+    DataSource& operator=(const DataSource&) = delete;
+
+    Query* dataSet() const { return dataSet_; }
+    void setDataSet(Query* dataSet);
+    DataSetState state() const;
+
+    void addLink(DataLink* link);
+    void removeLink(DataLink* link);
+
+private:
+    friend class Query;
+    template <typename Notify>
+    void notify(Notify notifyLink) {
+        for (DataLink* link : std::vector<DataLink*>(links_)) notifyLink(*link);
+    }
+
+    Query* dataSet_ = nullptr;
+    std::vector<DataLink*> links_;
+};
+
+// The modify, insert and delete statements through which cached changes reach the database.
+// A parameter :COLUMN takes the column's new value, :OLD_COLUMN its value as read. A statement
+// made of comments only is valid and never reaches the database.
+struct UpdateSql {
+    StringList modifySql;
+    StringList insertSql;
+    StringList deleteSql;
+};
+
+// A query: its statement as lines with named parameters, its rows fetched as they are visited,
+// typed fields, states and events, and cached updates applied through an update object.
+class Query {
+public:
+    using Event = std::function<void(Query&)>;
+
+    explicit Query(std::string databaseName = {}, Session& session = Session::defaultSession());
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    const std::string& databaseName() const { return databaseName_; }
+    void setDatabaseName(std::string name);
+    Database& database() const;
+
+    // The statement; any change closes the query and renews its parameters.
+    StringList& sql() { return sql_; }
+    const StringList& sql() const { return sql_; }
+
+    int paramCount() const { return static_cast<int>(params_.size()); }
+    Param& param(int index);
+    Param& paramByName(const std::string& name);
+    Param* findParam(const std::string& name);
+
+    void open();
+    void close();
+    bool active() const { return state_ != DataSetState::Inactive; }
+    // Runs a statement that returns no rows; returns the rows it changed.
+    std::int64_t execSql();
+    // Reads the rows again, staying on the same row number where it can.
+    void refresh();
+
+    int fieldCount() const { return static_cast<int>(fields_.size()); }
+    Field& field(int index);
+    Field& fieldByName(const std::string& name);
+    Field* findField(const std::string& name);
+
+    // Navigation over the visible rows (deleted rows in the update cache are skipped).
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    bool isEmpty() const;
+    int recNo() const;       // from 1; 0 without a row
+    int recordCount();       // reads every row
+    int fetchedRowCount() const { return static_cast<int>(rows_.size()); }
+
+    DataSetState state() const { return state_; }
+    void insert();
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void deleteRecord();
+
+    bool cachedUpdates() const { return cachedUpdates_; }
+    void setCachedUpdates(bool on);
+    UpdateSql* updateObject() const { return updateObject_; }
+    void setUpdateObject(UpdateSql* updates) { updateObject_ = updates; }
+    bool updatesPending() const;
+    UpdateStatus updateStatus() const;
+    // Runs the update object's statements for every cached change, in the order of the changes.
+    // A failure leaves the cache as it was.
+    void applyUpdates();
+    // After the database commit: the applied changes leave the cache.
+    void commitUpdates();
+    // Drops every change not yet applied; deleted rows come back.
+    void cancelUpdates();
+
+    // Reads the remaining rows now (before a rollback ends the cursor).
+    void fetchAll();
+
+    Event afterOpen, afterClose, beforeInsert, afterInsert, beforeEdit, beforePost, afterPost,
+        beforeCancel, beforeDelete, afterDelete, afterScroll;
+
+private:
+    friend class Field;
+    friend class DataSource;
+
+    struct Row {
+        std::vector<Value> original;
+        std::vector<Value> current;  // empty while the row is as read
+        std::vector<bool> blobModified;
+        UpdateStatus status = UpdateStatus::Unmodified;
+        std::uint64_t changeOrder = 0;
+
+        const std::vector<Value>& values() const { return current.empty() ? original : current; }
+    };
+
+    void renewParams();
+    void storeCursorRow();
+    void insertRowAt(size_t at);
+    void settleCache(UpdateStatus dropped, const std::function<void(Row&)>& keep);
+    void bindParams(engine::Statement& statement) const;
+    bool fetchRow();
+    void defineFields(const engine::Statement& statement);
+    Row* currentRow() const;
+    const Value& currentValue(int field) const;
+    const Value& originalValue(int field) const;
+    void setFieldValue(int field, Value value);
+    bool fieldBlobModified(int field) const;
+    void checkActive() const;
+    void checkBrowseMode();
+    void requireEditing(const Field& field) const;
+    bool isVisible(size_t row) const;
+    std::optional<size_t> nextVisible(size_t from) const;
+    std::optional<size_t> priorVisible(size_t from) const;
+    void moveTo(std::optional<size_t> row, bool scroll = true);
+    void setState(DataSetState state);
+    void writeRow(Row& row);
+    void applyChange(Row& row);
+    void runUpdate(const StringList& statement, const Row& row);
+    void fire(const Event& event);
+    void notifyDataSetChanged();
+    void notifyRecordChanged(Field* field);
+
+    Session& session_;
+    std::string databaseName_;
+    Database* attachedTo_ = nullptr;
+    StringList sql_;
+    std::vector<Param> params_;
+    std::vector<std::unique_ptr<Field>> fields_;
+    std::optional<engine::Statement> cursor_;  // while rows remain to be read
+    std::vector<std::unique_ptr<Row>> rows_;
+    std::optional<size_t> current_;
+    std::vector<Value> editBuffer_;
+    std::vector<bool> editBlobModified_;
+    bool bof_ = true;
+    bool eof_ = true;
+    DataSetState state_ = DataSetState::Inactive;
+    bool cachedUpdates_ = false;
+    UpdateSql* updateObject_ = nullptr;
+    std::uint64_t changeCounter_ = 0;
+    std::vector<DataSource*> sources_;
+};
+
+}  // namespace virno::db

@@ -1,0 +1,462 @@
+// The data-access layer as the windows use it: a shared named connection on the host's handle,
+// queries over lines of SQL, fields, states and events, and cached updates saved in a
+// transaction.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "db/error.h"
+#include "db/query.h"
+#include "engine/error.h"
+#include "suitedb/suitedb.h"
+
+namespace virno::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file of this test process: ctest runs tests in parallel processes.
+std::string tempFile(const std::string& name) {
+    return (fs::path(::testing::TempDir()) / ("virno_" + std::to_string(getpid()) + "_" + name)).string();
+}
+
+// A database file with its write-ahead log and shared-memory files.
+void removeDatabase(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix);
+}
+
+const std::vector<std::string> kListStatement = {
+    "SELECT /*PRG# 9065*/ * FROM( ",
+    "  SELECT FP.*,",
+    "         EC.DESCRICAO ESPECIE_COBRANCA,",
+    "         TB.DESCRICAO TIPO_BAIXA",
+    "    FROM VIRNO_PDV.FORMA_PAGAMENTO FP,",
+    "         VIRNO_FIN.ESPECIE_COBRANCA EC,",
+    "         VIRNO_FIN.TIPO_BAIXA TB",
+    "   WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+)",
+    "     AND FP.CODIGO_TIPO_BAIXA   = TB.CODIGO_TIPO_BAIXA(+)",
+    "   ORDER BY FP.CODIGO_FORMA_PAGAMENTO",
+    ")"};
+
+const std::vector<std::string> kModify = {
+    "update VIRNO_PDV.FORMA_PAGAMENTO", "set", "  CODIGO_FORMA_PAGAMENTO = :CODIGO_FORMA_PAGAMENTO,",
+    "  DESCRICAO = :DESCRICAO,", "  TIPO_PAGAMENTO = :TIPO_PAGAMENTO,",
+    "  ID_ESPECIE_COBRANCA = :ID_ESPECIE_COBRANCA,",
+    "  CODIGO_FORMA_PGTO_SEFAZ = :CODIGO_FORMA_PGTO_SEFAZ,",
+    "  DESC_MEIO_PAGAMENTO_SEFAZ = :DESC_MEIO_PAGAMENTO_SEFAZ", "where",
+    "  ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO"};
+const std::vector<std::string> kInsert = {
+    "insert into VIRNO_PDV.FORMA_PAGAMENTO",
+    "  (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO, ATIVO, "
+    "ID_ESPECIE_COBRANCA, CODIGO_FORMA_PGTO_SEFAZ, DESC_MEIO_PAGAMENTO_SEFAZ)",
+    "values",
+    "  (:ID_FORMA_PAGAMENTO, :CODIGO_FORMA_PAGAMENTO, :DESCRICAO, :TIPO_PAGAMENTO, :ATIVO, "
+    ":ID_ESPECIE_COBRANCA, :CODIGO_FORMA_PGTO_SEFAZ, :DESC_MEIO_PAGAMENTO_SEFAZ)"};
+const std::vector<std::string> kDelete = {"delete from VIRNO_PDV.FORMA_PAGAMENTO", "where",
+                                          "  ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO"};
+
+// One demo database file per test, copied from one made for the whole suite.
+class DataAccess : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        templatePath() = tempFile("template.db");
+        removeDatabase(templatePath());
+        suitedb::open(templatePath(), suitedb::OpenMode::CreateDemo);
+    }
+    static void TearDownTestSuite() { removeDatabase(templatePath()); }
+    static std::string& templatePath() {
+        static std::string path;
+        return path;
+    }
+
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        path = tempFile(std::string(test->name()) + ".db");
+        removeDatabase(path);
+        fs::copy_file(templatePath(), path);
+        handle = session.connect(path, "VIRNO", 1);
+        database.adoptHandle(handle);
+    }
+    void TearDown() override {
+        list.reset();
+        removeDatabase(path);
+    }
+
+    engine::Connection& host() { return *static_cast<engine::Connection*>(handle); }
+
+    std::int64_t count(const std::string& where) {
+        return host()
+            .scalar("SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO WHERE " + where)
+            .asInteger();
+    }
+
+    // The browse window's main query: the list statement with cached updates.
+    Query& openList() {
+        list = std::make_unique<Query>("Data_Base", session);
+        list->sql().assign(kListStatement);
+        updates.modifySql.assign(kModify);
+        updates.insertSql.assign(kInsert);
+        updates.deleteSql.assign(kDelete);
+        list->setCachedUpdates(true);
+        list->setUpdateObject(&updates);
+        list->open();
+        return *list;
+    }
+
+    void locateCode(Query& q, int code) {
+        for (q.first(); !q.eof(); q.next()) {
+            if (q.fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger() == code) return;
+        }
+        FAIL() << "no payment method " << code;
+    }
+
+    void fillNew(Query& q, double id, double code, const char* description) {
+        q.fieldByName("ID_FORMA_PAGAMENTO").setAsFloat(id);
+        q.fieldByName("CODIGO_FORMA_PAGAMENTO").setAsFloat(code);
+        q.fieldByName("DESCRICAO").setAsString(description);
+        q.fieldByName("TIPO_PAGAMENTO").setAsInteger(4);
+        q.fieldByName("ATIVO").setAsInteger(1);
+        q.fieldByName("ID_ESPECIE_COBRANCA").setAsFloat(1);
+        q.fieldByName("CODIGO_FORMA_PGTO_SEFAZ").setAsString("01");
+    }
+
+    std::string path;
+    Session session;
+    Database database{"data_base", session};
+    void* handle = nullptr;
+    UpdateSql updates;
+    std::unique_ptr<Query> list;
+};
+
+TEST_F(DataAccess, AnAdoptedHandleIsGivenBackNeverClosed) {
+    Query q("DATA_BASE", session);
+    q.sql().add("SELECT COUNT(*) N FROM VIRNO_PDV.FORMA_PAGAMENTO");
+    q.open();
+    EXPECT_EQ(q.fieldByName("n").asInteger(), 11);
+    database.close();
+    EXPECT_FALSE(q.active());
+    EXPECT_EQ(host().scalar("SELECT COUNT(*) FROM DUAL").asInteger(), 1);
+    {
+        Database other("outra", session);
+        other.adoptHandle(handle);
+    }
+    EXPECT_EQ(host().scalar("SELECT COUNT(*) FROM DUAL").asInteger(), 1);
+}
+
+TEST_F(DataAccess, AHandleOfAnotherSessionIsRefused) {
+    Session foreign;
+    void* alien = foreign.connect(path, "VIRNO", 1);
+    EXPECT_THROW(database.adoptHandle(alien), DbError);
+    EXPECT_FALSE(database.connected());
+}
+
+TEST_F(DataAccess, ASecondAdoptionClosesWhatWasOpen) {
+    Query& q = openList();
+    database.adoptHandle(session.connect(path, "VIRNO", 2));
+    EXPECT_FALSE(q.active());
+    EXPECT_EQ(database.connection().currentCompany(), 2);
+}
+
+TEST_F(DataAccess, AClosedConnectionOpensWithItsOwnParametersAndNeverMakesAFile) {
+    database.close();
+    database.setParams({"SERVER NAME=" + path, "USER NAME=SEM_INSERT", "PASSWORD=segredo",
+                        "DEFAULT COMPANY=2"});
+    Query q("Data_Base", session);
+    q.sql().add("SELECT VIRNO.PKG_VIRNO.GET_EMPRESA E, NVL(virno.pkg_virno.get_NO_INSERT,0) I FROM DUAL");
+    q.open();
+    EXPECT_TRUE(database.connected());
+    EXPECT_FALSE(database.handleAdopted());
+    EXPECT_EQ(q.fieldByName("E").asInteger(), 2);
+    EXPECT_EQ(q.fieldByName("I").asInteger(), 1);
+    EXPECT_THROW(database.setParam("USER NAME", "X"), DbError);
+
+    database.close();
+    const std::string missing = path + ".nao_existe";
+    database.setParam("SERVER NAME", missing);
+    try {
+        q.open();
+        FAIL() << "opened a missing database";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).find("segredo"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(database.describeParams().find("segredo"), std::string::npos);
+    EXPECT_NE(database.describeParams().find("PASSWORD=****"), std::string::npos);
+}
+
+TEST_F(DataAccess, StatementLinesAndParameters) {
+    Query q("data_base", session);
+    q.sql().assign({"SELECT CODIGO_FORMA_PAGAMENTO C -- the code; a comment ends the line",
+                    "  FROM VIRNO_PDV.FORMA_PAGAMENTO",
+                    " WHERE TIPO_PAGAMENTO = DECODE(:TIPO, 0, TIPO_PAGAMENTO, :tipo)",
+                    "   AND ATIVO = :2", " ORDER BY 1"});
+    ASSERT_EQ(q.paramCount(), 2);
+    EXPECT_THROW(q.open(), DbError);  // no value for the parameters yet
+    q.paramByName("Tipo").setAsFloat(3);
+    q.param(1).setAsInteger(1);
+    q.open();
+    EXPECT_EQ(q.fieldByName("c").asInteger(), 3);
+    q.next();
+    EXPECT_TRUE(q.eof());
+    q.sql().add("");
+    EXPECT_FALSE(q.active());  // a changed statement closes the query
+    EXPECT_EQ(q.paramByName("TIPO").value(), Value(3.0));  // and keeps the values of its names
+}
+
+TEST_F(DataAccess, FieldsHaveKindsSizesAndValuesAsTextNumberAndDate) {
+    Query q("Data_Base", session);
+    q.sql().add("SELECT F.DESCRICAO, F.ID_FORMA_PAGAMENTO, C.CRIACAO_DATA, E.LOGOTIPO FROM "
+                "VIRNO_PDV.FORMA_PAGAMENTO F, VIRNO_PDV.CUPOM C, VIRNO_FIS.EMPRESA E WHERE "
+                "F.CODIGO_FORMA_PAGAMENTO = 1 AND E.CODIGO_EMPRESA = 1 AND ROWNUM = 1");
+    q.open();
+    Field& description = q.fieldByName("descricao");
+    EXPECT_EQ(description.kind(), FieldKind::Text);
+    EXPECT_GT(description.size(), 0);
+    EXPECT_EQ(description.asString(), "Dinheiro");
+    EXPECT_EQ(q.field(1).kind(), FieldKind::Float);
+    EXPECT_EQ(q.field(1).asFloat(), 101.0);
+    EXPECT_EQ(q.field(2).kind(), FieldKind::DateTime);
+    EXPECT_GT(q.field(2).asDateTime().year, 2000);
+    EXPECT_EQ(q.field(3).kind(), FieldKind::LargeObject);
+    EXPECT_EQ(q.field(3).asBlob().at(0), 'B');
+    EXPECT_THROW(q.fieldByName("NAO_HA"), DbError);
+    EXPECT_THROW(description.setAsString("x"), DbError);  // not in edit mode
+}
+
+TEST_F(DataAccess, RowsAreFetchedAsTheyAreVisited) {
+    host().execute("CREATE TABLE VIRNO.MUITAS (N NUMBER)");
+    host().begin();
+    engine::Statement insert = host().prepare("INSERT INTO VIRNO.MUITAS VALUES (:N)");
+    for (int n = 1; n <= 5000; ++n) {
+        insert.bind("N", Value(n));
+        insert.step();
+    }
+    host().commit();
+    Query q("Data_Base", session);
+    q.sql().add("SELECT N FROM VIRNO.MUITAS");
+    q.open();
+    EXPECT_EQ(q.fetchedRowCount(), 1);
+    for (int i = 0; i < 9; ++i) q.next();
+    EXPECT_EQ(q.recNo(), 10);
+    EXPECT_EQ(q.fetchedRowCount(), 10);
+    q.prior();
+    EXPECT_EQ(q.fieldByName("N").asInteger(), 9);
+    EXPECT_EQ(q.recordCount(), 5000);
+    q.last();
+    EXPECT_EQ(q.fieldByName("N").asInteger(), 5000);
+}
+
+TEST_F(DataAccess, CachedChangesAreAppliedCommittedAndCancelled) {
+    Query& q = openList();
+    locateCode(q, 7);
+    q.edit();
+    q.fieldByName("DESCRICAO").setAsString("PIX Dinâmico");
+    q.post();
+    locateCode(q, 8);
+    q.deleteRecord();
+    q.append();
+    fillNew(q, 5000, 50, "Nova forma");
+    q.post();
+    EXPECT_TRUE(q.updatesPending());
+    EXPECT_EQ(count("CODIGO_FORMA_PAGAMENTO = 50"), 0);  // nothing reaches the table yet
+
+    database.startTransaction();
+    q.applyUpdates();
+    database.commit();
+    q.commitUpdates();
+    EXPECT_FALSE(q.updatesPending());
+    EXPECT_EQ(count("DESCRICAO = 'PIX Dinâmico'"), 1);
+    EXPECT_EQ(count("CODIGO_FORMA_PAGAMENTO = 8"), 0);
+    EXPECT_EQ(count("CODIGO_FORMA_PAGAMENTO = 50 AND DESC_MEIO_PAGAMENTO_SEFAZ IS NULL"), 1);
+    EXPECT_EQ(q.recordCount(), 11);
+
+    locateCode(q, 1);
+    q.edit();
+    q.fieldByName("DESCRICAO").setAsString("Espécie");
+    q.post();
+    locateCode(q, 2);
+    q.deleteRecord();
+    q.cancelUpdates();
+    EXPECT_FALSE(q.updatesPending());
+    EXPECT_EQ(q.recordCount(), 11);
+    locateCode(q, 1);
+    EXPECT_EQ(q.fieldByName("DESCRICAO").asString(), "Dinheiro");
+    locateCode(q, 2);
+    EXPECT_EQ(q.fieldByName("DESCRICAO").asString(), "Cheque");
+}
+
+TEST_F(DataAccess, AFailureInTheMiddleOfApplyingLosesNothing) {
+    Query& q = openList();
+    locateCode(q, 3);
+    q.edit();
+    q.fieldByName("DESCRICAO").setAsString("Cartão de Crédito");
+    q.post();
+    q.append();
+    fillNew(q, 5000, 50, "Nova");
+    q.post();
+    locateCode(q, 9);
+    q.deleteRecord();
+    host().injectFault({"insert into VIRNO_PDV.FORMA_PAGAMENTO", 1});
+
+    database.startTransaction();
+    EXPECT_THROW(q.applyUpdates(), engine::DatabaseError);
+    database.rollback();
+    EXPECT_EQ(count("DESCRICAO = 'Cartão de Crédito'"), 0);
+    EXPECT_EQ(count("CODIGO_FORMA_PAGAMENTO = 9"), 1);
+    EXPECT_TRUE(q.updatesPending());
+
+    host().clearFaults();
+    database.startTransaction();
+    q.applyUpdates();
+    database.commit();
+    q.commitUpdates();
+    EXPECT_EQ(count("DESCRICAO = 'Cartão de Crédito'"), 1);
+    EXPECT_EQ(count("CODIGO_FORMA_PAGAMENTO IN (9, 50)"), 1);
+}
+
+TEST_F(DataAccess, OldAndNewValues) {
+    Query& q = openList();
+    locateCode(q, 4);
+    q.edit();
+    Field& description = q.fieldByName("DESCRICAO");
+    description.setAsString("Vale");
+    EXPECT_EQ(description.oldValue().asText(), "Outros");
+    EXPECT_EQ(description.newValue().asText(), "Vale");
+    description.setAsString("Outros");
+    EXPECT_EQ(description.oldValue(), description.newValue());
+    q.fieldByName("DESC_MEIO_PAGAMENTO_SEFAZ").setAsString("");
+    EXPECT_TRUE(q.fieldByName("DESC_MEIO_PAGAMENTO_SEFAZ").isNull());  // empty text is null
+    q.post();
+    q.insert();
+    EXPECT_TRUE(description.oldValue().isNull());
+    q.cancel();
+}
+
+TEST_F(DataAccess, ABeforeEventThatThrowsLeavesTheRowAsItWas) {
+    Query& q = openList();
+    q.beforePost = [](Query& self) {
+        if (self.fieldByName("DESCRICAO").isNull()) throw std::runtime_error("É necessário informar uma Descrição !");
+    };
+    q.beforeDelete = [](Query& self) {
+        if (self.fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger() <= 6) {
+            throw std::runtime_error("Exclusão não Permitida !");
+        }
+    };
+    q.insert();
+    q.fieldByName("CODIGO_FORMA_PAGAMENTO").setAsFloat(60);
+    EXPECT_THROW(q.post(), std::runtime_error);
+    EXPECT_EQ(q.state(), DataSetState::Insert);
+    EXPECT_EQ(q.fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger(), 60);
+    q.cancel();
+    locateCode(q, 6);
+    EXPECT_THROW(q.deleteRecord(), std::runtime_error);
+    EXPECT_EQ(q.fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger(), 6);
+    EXPECT_FALSE(q.updatesPending());
+}
+
+TEST_F(DataAccess, TheCriteriaTableLivesInItsCacheOnly) {
+    Query criteria("Data_base", session);
+    criteria.sql().assign({"select  rpad(' ',2) conector, ", "           rpad(' ',30) campo,",
+                           "           rpad(' ',15) operador,", "           rpad(' ',40) valor1,",
+                           "           rpad(' ',40) valor2", "    from dual", "where 1 = 0"});
+    UpdateSql comments;
+    comments.modifySql.add("/* inserido para permitir alterar */");
+    comments.insertSql.add("/* inserido para permitir inserir */");
+    comments.deleteSql.add("/* inserido para permitir excluir */");
+    criteria.setCachedUpdates(true);
+    criteria.setUpdateObject(&comments);
+    criteria.open();
+    EXPECT_TRUE(criteria.isEmpty());
+    ASSERT_EQ(criteria.fieldCount(), 5);
+    const int widths[] = {2, 30, 15, 40, 40};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(criteria.field(i).kind(), FieldKind::Text);
+        EXPECT_EQ(criteria.field(i).size(), widths[i]);
+    }
+    criteria.append();
+    criteria.fieldByName("CONECTOR").setAsString("E");
+    criteria.fieldByName("CAMPO").setAsString("DESCRICAO");
+    criteria.post();
+    criteria.applyUpdates();  // touches no table
+    EXPECT_EQ(criteria.recordCount(), 1);
+    criteria.close();
+    criteria.open();
+    EXPECT_TRUE(criteria.isEmpty());
+}
+
+struct Recorder : DataLink {
+    std::vector<std::string> heard;
+    void activeChanged() override { heard.push_back("active"); }
+    void dataSetChanged() override { heard.push_back("rows"); }
+    void recordChanged(Field* f) override { heard.push_back("field " + f->name()); }
+    void stateChanged() override { heard.push_back("state"); }
+};
+
+TEST_F(DataAccess, DataSourcesTellTheirControls) {
+    Query& q = openList();
+    DataSource source(&q);
+    Recorder control;
+    source.addLink(&control);
+    q.edit();
+    q.fieldByName("DESCRICAO").setAsString("x");
+    q.cancel();
+    q.next();
+    EXPECT_EQ(control.heard, (std::vector<std::string>{"state", "field DESCRICAO", "state", "rows", "rows"}));
+    EXPECT_EQ(source.state(), DataSetState::Browse);
+}
+
+// The road of a save as the detail window walks it, and of a save that fails.
+TEST_F(DataAccess, TheRoadOfASaveAndOfAFailedSave) {
+    Query& q = openList();
+    q.afterInsert = [&](Query& self) {
+        self.fieldByName("ID_FORMA_PAGAMENTO")
+            .setAsFloat(host().scalar("SELECT VIRNO_PDV.SQ_FORMA_PAGAMENTO.NEXTVAL SEQUENCIAL FROM DUAL").asDouble());
+        self.fieldByName("CODIGO_FORMA_PAGAMENTO")
+            .setAsFloat(host().scalar("SELECT NVL(MAX(CODIGO_FORMA_PAGAMENTO),0)+1 SEQUENCIAL FROM VIRNO_PDV.FORMA_PAGAMENTO").asDouble());
+        self.fieldByName("ATIVO").setAsInteger(1);
+        self.fieldByName("CODIGO_FORMA_PGTO_SEFAZ").setAsString("99");
+    };
+    q.beforePost = [](Query& self) {
+        if (self.fieldByName("DESCRICAO").isNull()) throw std::runtime_error("É necessário informar uma Descrição !");
+    };
+    auto save = [&] {
+        if (!database.inTransaction()) database.startTransaction();
+        try {
+            q.post();
+            q.applyUpdates();
+            database.commit();
+        } catch (...) {
+            if (database.inTransaction()) database.rollback();
+            throw;
+        }
+        q.commitUpdates();
+    };
+
+    q.insert();
+    EXPECT_THROW(save(), std::runtime_error);  // validation refuses: still inserting
+    EXPECT_EQ(q.state(), DataSetState::Insert);
+    q.fieldByName("DESCRICAO").setAsString("Carteira Digital");
+    q.fieldByName("TIPO_PAGAMENTO").setAsInteger(4);
+    q.fieldByName("ID_ESPECIE_COBRANCA").setAsFloat(1);
+    q.fieldByName("DESC_MEIO_PAGAMENTO_SEFAZ").setAsString("CARTEIRA");
+    save();
+    EXPECT_EQ(count("DESCRICAO = 'Carteira Digital' AND CODIGO_FORMA_PAGAMENTO = 12 AND ID_FORMA_PAGAMENTO = 1000"), 1);
+
+    // A commit that fails: the transaction rolls back, the row returns to the cache and the
+    // user's input is still there to correct and save again.
+    q.edit();
+    q.fieldByName("DESCRICAO").setAsString("Carteira Digital (nova)");
+    host().injectFault({"COMMIT", 1});
+    EXPECT_THROW(save(), engine::DatabaseError);
+    EXPECT_FALSE(database.inTransaction());
+    EXPECT_EQ(count("DESCRICAO = 'Carteira Digital'"), 1);
+    EXPECT_TRUE(q.updatesPending());
+    EXPECT_EQ(q.fieldByName("DESCRICAO").asString(), "Carteira Digital (nova)");
+    save();
+    EXPECT_EQ(count("DESCRICAO = 'Carteira Digital (nova)'"), 1);
+}
+
+}  // namespace
+}  // namespace virno::db

@@ -24,7 +24,9 @@ namespace {
 using namespace virno;
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 std::int64_t readQuery(db::Query& q) {
     std::int64_t checksum = 0;
@@ -42,7 +44,8 @@ std::int64_t readStatement(engine::Connection& c, const char* sql) {
     engine::Statement s = c.prepare(sql);
     std::int64_t checksum = 0;
     while (s.step()) {
-        for (int i = 0; i < s.columnCount(); ++i) checksum += static_cast<std::int64_t>(s.column(i).kind());
+        for (int i = 0; i < s.columnCount(); ++i)
+            checksum += static_cast<std::int64_t>(s.column(i).kind());
     }
     return checksum;
 }
@@ -50,8 +53,10 @@ std::int64_t readStatement(engine::Connection& c, const char* sql) {
 // The layer runs on the handles of its session; the benchmark's database is a file, so that
 // the session can connect to it as the host does.
 struct Catalogue {
-    explicit Catalogue(int rows) : path(std::string("/tmp/virno_db_bench_") + std::to_string(rows) + ".db") {
-        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+    explicit Catalogue(int rows)
+        : path(std::string("/tmp/virno_db_bench_") + std::to_string(rows) + ".db") {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::remove((path + suffix).c_str());
         auto source = bench::catalogue(rows);
         source->execute("VACUUM INTO '" + path + "'");
         handle = session.connect(path, "VIRNO", 1);
@@ -60,7 +65,8 @@ struct Catalogue {
     ~Catalogue() {
         database.close();
         session.disconnect(handle);
-        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::remove((path + suffix).c_str());
     }
     engine::Connection& connection() { return *static_cast<engine::Connection*>(handle); }
 
@@ -92,8 +98,10 @@ void ReadEveryField(benchmark::State& state) {
 BENCHMARK(ReadEveryField)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct Table {
-    explicit Table(int rows) : path(std::string("/tmp/virno_db_bench_table_") + std::to_string(rows) + ".db") {
-        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+    explicit Table(int rows)
+        : path(std::string("/tmp/virno_db_bench_table_") + std::to_string(rows) + ".db") {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::remove((path + suffix).c_str());
         {
             auto c = suitedb::open(path, suitedb::OpenMode::CreateEmpty);
             c->execute("CREATE TABLE VIRNO.LINHA (ID NUMBER, TEXTO VARCHAR2(40))");
@@ -114,7 +122,8 @@ struct Table {
     ~Table() {
         database.close();
         session.disconnect(handle);
-        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::remove((path + suffix).c_str());
     }
 
     // Opens, reads the first 100 rows, and says how many rows and heap bytes it held then.
@@ -122,7 +131,8 @@ struct Table {
         const size_t before = mallinfo2().uordblks;
         query.open();
         std::int64_t checksum = 0;
-        for (int i = 0; i < 100 && !query.eof(); ++i, query.next()) checksum += query.field(0).asInteger();
+        for (int i = 0; i < 100 && !query.eof(); ++i, query.next())
+            checksum += query.field(0).asInteger();
         benchmark::DoNotOptimize(checksum);
         const double heap = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
         const int held = query.fetchedRowCount();

@@ -21,16 +21,17 @@
 
 namespace {
 
-using virno::engine::Connection;
 using virno::bench::catalogue;
 using virno::bench::kListStatement;
 using virno::bench::rowCount;
+using virno::engine::Connection;
 using virno::engine::Value;
 
 constexpr const char* kHandWritten =
     "SELECT * FROM (SELECT FP.*, EC.DESCRICAO AS ESPECIE_COBRANCA, TB.DESCRICAO AS TIPO_BAIXA "
     "FROM \"VIRNO_PDV.FORMA_PAGAMENTO\" FP "
-    "LEFT JOIN \"VIRNO_FIN.ESPECIE_COBRANCA\" EC ON FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA "
+    "LEFT JOIN \"VIRNO_FIN.ESPECIE_COBRANCA\" EC ON FP.ID_ESPECIE_COBRANCA = "
+    "EC.ID_ESPECIE_COBRANCA "
     "LEFT JOIN \"VIRNO_FIN.TIPO_BAIXA\" TB ON FP.CODIGO_TIPO_BAIXA = TB.CODIGO_TIPO_BAIXA "
     "ORDER BY FP.CODIGO_FORMA_PAGAMENTO)";
 
@@ -97,12 +98,14 @@ BENCHMARK(ListStatement)->UseManualTime()->Unit(benchmark::kMillisecond);
 void RepeatedStatement(benchmark::State& state) {
     auto c = virno::suitedb::open(":memory:", virno::suitedb::OpenMode::CreateDemo);
     const std::string sql =
-        "SELECT FP.DESCRICAO FROM VIRNO_PDV.FORMA_PAGAMENTO FP, VIRNO_FIN.ESPECIE_COBRANCA EC WHERE "
+        "SELECT FP.DESCRICAO FROM VIRNO_PDV.FORMA_PAGAMENTO FP, VIRNO_FIN.ESPECIE_COBRANCA EC "
+        "WHERE "
         "FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+) AND FP.CODIGO_FORMA_PAGAMENTO = :C";
     const auto before = c->stats();
     std::int64_t runs = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(c->scalar(sql, {{"C", Value(static_cast<double>(runs % 11 + 1))}}));
+        benchmark::DoNotOptimize(
+            c->scalar(sql, {{"C", Value(static_cast<double>(runs % 11 + 1))}}));
         ++runs;
     }
     state.counters["runs"] = static_cast<double>(runs);

@@ -59,8 +59,8 @@ std::string formatValue(const Value& value, FieldKind kind) {
         const DateTime d = value.asDateTime();
         char text[32];
         if (d.hour || d.minute || d.second) {
-            std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", d.day, d.month, d.year,
-                          d.hour, d.minute, d.second);
+            std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", d.day, d.month,
+                          d.year, d.hour, d.minute, d.second);
         } else {
             std::snprintf(text, sizeof text, "%02d/%02d/%04d", d.day, d.month, d.year);
         }
@@ -75,18 +75,22 @@ Value parseValue(std::string_view text, FieldKind kind, const std::string& what)
         case FieldKind::Float:
         case FieldKind::Integer: {
             std::string number(text);
-            if (number.find('.') == std::string::npos) std::replace(number.begin(), number.end(), ',', '.');
+            if (number.find('.') == std::string::npos)
+                std::replace(number.begin(), number.end(), ',', '.');
             const auto parsed = engine::parseNumber(number);
             if (!parsed || (kind == FieldKind::Integer && *parsed != std::floor(*parsed))) {
                 throw DbError("'" + std::string(text) + "' is not a valid " +
                               (kind == FieldKind::Integer ? "integer" : "floating point") +
                               " value for " + what);
             }
-            return kind == FieldKind::Integer ? Value(static_cast<std::int64_t>(*parsed)) : Value(*parsed);
+            return kind == FieldKind::Integer ? Value(static_cast<std::int64_t>(*parsed))
+                                              : Value(*parsed);
         }
         case FieldKind::DateTime: {
             const auto date = parseDate(text);
-            if (!date) throw DbError("'" + std::string(text) + "' is not a valid date and time for " + what);
+            if (!date)
+                throw DbError("'" + std::string(text) + "' is not a valid date and time for " +
+                              what);
             return Value(*date);
         }
         default:
@@ -107,11 +111,17 @@ void Param::setValue(Value value) {
 Field::Field(Query& query, int index, std::string name, FieldKind kind, int size)
     : query_(query), index_(index), name_(std::move(name)), kind_(kind), size_(size) {}
 
-const Value& Field::value() const { return query_.currentValue(index_); }
+const Value& Field::value() const {
+    return query_.currentValue(index_);
+}
 
-const Value& Field::oldValue() const { return query_.originalValue(index_); }
+const Value& Field::oldValue() const {
+    return query_.originalValue(index_);
+}
 
-bool Field::blobModified() const { return query_.fieldBlobModified(index_); }
+bool Field::blobModified() const {
+    return query_.fieldBlobModified(index_);
+}
 
 void Field::setValue(Value value) {
     query_.requireEditing(*this);
@@ -127,7 +137,9 @@ void Field::setValue(Value value) {
 // ---------------------------------------------------------------------------------------------
 // DataSource
 
-DataSource::DataSource(Query* dataSet) { setDataSet(dataSet); }
+DataSource::DataSource(Query* dataSet) {
+    setDataSet(dataSet);
+}
 
 DataSource::~DataSource() {
     // Its controls may be gone already: detach without telling them.
@@ -143,13 +155,17 @@ void DataSource::setDataSet(Query* dataSet) {
     notify([](DataLink& link) { link.activeChanged(); });
 }
 
-DataSetState DataSource::state() const { return dataSet_ ? dataSet_->state() : DataSetState::Inactive; }
+DataSetState DataSource::state() const {
+    return dataSet_ ? dataSet_->state() : DataSetState::Inactive;
+}
 
 void DataSource::addLink(DataLink* link) {
     if (std::find(links_.begin(), links_.end(), link) == links_.end()) links_.push_back(link);
 }
 
-void DataSource::removeLink(DataLink* link) { std::erase(links_, link); }
+void DataSource::removeLink(DataLink* link) {
+    std::erase(links_, link);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Query: statement, parameters, open and close
@@ -164,7 +180,8 @@ Query::Query(std::string databaseName, Session& session)
 
 Query::~Query() {
     close();
-    for (DataSource* source : std::vector<DataSource*>(sources_)) source->setDataSet(nullptr);
+    for (DataSource* source : std::vector<DataSource*>(sources_))
+        source->setDataSet(nullptr);
 }
 
 void Query::setDatabaseName(std::string name) {
@@ -174,7 +191,8 @@ void Query::setDatabaseName(std::string name) {
 
 Database& Query::database() const {
     Database* database = session_.findDatabase(databaseName_);
-    if (!database) throw DbError("Database '" + databaseName_ + "' is not a connection of the session");
+    if (!database)
+        throw DbError("Database '" + databaseName_ + "' is not a connection of the session");
     return *database;
 }
 
@@ -226,15 +244,18 @@ void Query::open() {
     defineFields(statement);
     cursor_.emplace(std::move(statement));
     rows_.clear();
-    if (hasRow) storeCursorRow();
-    else cursor_.reset();
+    if (hasRow)
+        storeCursorRow();
+    else
+        cursor_.reset();
     db.attach(this);
     attachedTo_ = &db;
     state_ = DataSetState::Browse;
     current_ = rows_.empty() ? std::nullopt : std::optional<size_t>(0);
     bof_ = true;
     eof_ = rows_.empty();
-    for (DataSource* s : sources_) s->notify([](DataLink& l) { l.activeChanged(); });
+    for (DataSource* s : sources_)
+        s->notify([](DataLink& l) { l.activeChanged(); });
     notifyDataSetChanged();
     fire(afterOpen);
 }
@@ -259,7 +280,8 @@ void Query::close() {
     state_ = DataSetState::Inactive;
     if (attachedTo_) attachedTo_->detach(this);
     attachedTo_ = nullptr;
-    for (DataSource* s : sources_) s->notify([](DataLink& l) { l.activeChanged(); });
+    for (DataSource* s : sources_)
+        s->notify([](DataLink& l) { l.activeChanged(); });
     fire(afterClose);
 }
 
@@ -276,7 +298,8 @@ void Query::refresh() {
     const int row = recNo();
     close();
     open();
-    for (int i = 1; i < row && !eof_; ++i) next();
+    for (int i = 1; i < row && !eof_; ++i)
+        next();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -300,7 +323,13 @@ Field& Query::fieldByName(const std::string& name) {
     throw DbError("Field '" + name + "' not found");
 }
 
-Query::Row* Query::currentRow() const { return current_ ? rows_[*current_].get() : nullptr; }
+const Query::Row* Query::currentRow() const {
+    return current_ ? &rows_[*current_] : nullptr;
+}
+
+Query::Row* Query::currentRow() {
+    return current_ ? &rows_[*current_] : nullptr;
+}
 
 const Value& Query::currentValue(int field) const {
     const auto i = static_cast<size_t>(field);
@@ -316,9 +345,10 @@ const Value& Query::originalValue(int field) const {
 
 bool Query::fieldBlobModified(int field) const {
     const auto i = static_cast<size_t>(field);
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return editBlobModified_.at(i);
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return editBlobModified_.at(i);
     const Row* row = currentRow();
-    return row && row->blobModified.at(i);
+    return row && i < row->blobModified.size() && row->blobModified[i];
 }
 
 void Query::requireEditing(const Field& field) const {
@@ -335,11 +365,10 @@ void Query::setFieldValue(int field, Value value) {
 }
 
 void Query::storeCursorRow() {
-    auto row = std::make_unique<Row>();
-    row->original.reserve(fields_.size());
-    for (int i = 0; i < fieldCount(); ++i) row->original.push_back(cursor_->column(i));
-    row->blobModified.assign(fields_.size(), false);
-    rows_.push_back(std::move(row));
+    Row& row = rows_.emplace_back();
+    row.original.reserve(fields_.size());
+    for (int i = 0; i < fieldCount(); ++i)
+        row.original.push_back(cursor_->column(i));
 }
 
 bool Query::fetchRow() {
@@ -360,10 +389,12 @@ void Query::fetchAll() {
 // ---------------------------------------------------------------------------------------------
 // Navigation
 
-bool Query::isVisible(size_t row) const { return rows_[row]->status != UpdateStatus::Deleted; }
+bool Query::isVisible(size_t row) const {
+    return rows_[row].status != UpdateStatus::Deleted;
+}
 
 std::optional<size_t> Query::nextVisible(size_t from) const {
-    for (size_t i = from; ; ++i) {
+    for (size_t i = from;; ++i) {
         if (i >= rows_.size() && !const_cast<Query*>(this)->fetchRow()) return std::nullopt;
         if (isVisible(i)) return i;
     }
@@ -440,15 +471,17 @@ bool Query::isEmpty() const {
 int Query::recNo() const {
     if (!current_) return 0;
     int n = 0;
-    for (size_t i = 0; i <= *current_; ++i) n += isVisible(i) ? 1 : 0;
+    for (size_t i = 0; i <= *current_; ++i)
+        n += isVisible(i) ? 1 : 0;
     return n;
 }
 
 int Query::recordCount() {
     checkActive();
     fetchAll();
-    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(),
-                                          [](const auto& r) { return r->status != UpdateStatus::Deleted; }));
+    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const Row& r) {
+        return r.status != UpdateStatus::Deleted;
+    }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -456,7 +489,8 @@ int Query::recordCount() {
 
 void Query::setState(DataSetState state) {
     state_ = state;
-    for (DataSource* s : sources_) s->notify([](DataLink& l) { l.stateChanged(); });
+    for (DataSource* s : sources_)
+        s->notify([](DataLink& l) { l.stateChanged(); });
 }
 
 void Query::insert() {
@@ -473,9 +507,8 @@ void Query::append() {
 // A new row stands before the row at `at`, in insert state, all fields null.
 void Query::insertRowAt(size_t at) {
     fire(beforeInsert);
-    auto row = std::make_unique<Row>();
-    row->original.assign(fields_.size(), Value());
-    row->blobModified.assign(fields_.size(), false);
+    Row row;
+    row.original.assign(fields_.size(), Value());
     rows_.insert(rows_.begin() + static_cast<long>(at), std::move(row));
     editBuffer_.assign(fields_.size(), Value());
     editBlobModified_.assign(fields_.size(), false);
@@ -494,9 +527,10 @@ void Query::edit() {
         return;
     }
     fire(beforeEdit);
-    const Row& row = *rows_[*current_];
+    const Row& row = rows_[*current_];
     editBuffer_ = row.values();
     editBlobModified_ = row.blobModified;
+    editBlobModified_.resize(fields_.size(), false);
     setState(DataSetState::Edit);
 }
 
@@ -504,13 +538,15 @@ void Query::post() {
     checkActive();
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
     fire(beforePost);
-    Row& row = *rows_[*current_];
+    Row& row = rows_[*current_];
     const bool inserting = state_ == DataSetState::Insert;
     if (cachedUpdates_) {
         row.current = editBuffer_;
         row.blobModified = editBlobModified_;
-        if (inserting) row.status = UpdateStatus::Inserted;
-        else if (row.status == UpdateStatus::Unmodified) row.status = UpdateStatus::Modified;
+        if (inserting)
+            row.status = UpdateStatus::Inserted;
+        else if (row.status == UpdateStatus::Unmodified)
+            row.status = UpdateStatus::Modified;
         if (row.changeOrder == 0) row.changeOrder = ++changeCounter_;
     } else {
         // Without a cache the change goes to the database at once; a failure keeps the input.
@@ -520,7 +556,7 @@ void Query::post() {
         applyChange(written);
         row.original = editBuffer_;
         row.current.clear();
-        row.blobModified.assign(fields_.size(), false);
+        row.blobModified.clear();
     }
     setState(DataSetState::Browse);
     notifyDataSetChanged();
@@ -553,7 +589,7 @@ void Query::deleteRecord() {
     if (!current_) throw DbError("Cannot perform this operation on an empty dataset");
     fire(beforeDelete);
     const size_t at = *current_;
-    Row& row = *rows_[at];
+    Row& row = rows_[at];
     const bool keptInCache = cachedUpdates_ && row.status != UpdateStatus::Inserted;
     if (keptInCache) {
         row.status = UpdateStatus::Deleted;
@@ -577,13 +613,14 @@ void Query::deleteRecord() {
 // Cached updates
 
 void Query::setCachedUpdates(bool on) {
-    if (!on && updatesPending()) throw DbError("Cannot turn cached updates off with changes pending");
+    if (!on && updatesPending())
+        throw DbError("Cannot turn cached updates off with changes pending");
     cachedUpdates_ = on;
 }
 
 bool Query::updatesPending() const {
     return std::any_of(rows_.begin(), rows_.end(),
-                       [](const auto& r) { return r->status != UpdateStatus::Unmodified; });
+                       [](const Row& r) { return r.status != UpdateStatus::Unmodified; });
 }
 
 UpdateStatus Query::updateStatus() const {
@@ -627,12 +664,13 @@ void Query::applyChange(Row& row) {
 void Query::applyUpdates() {
     checkBrowseMode();
     std::vector<Row*> changes;
-    for (auto& row : rows_) {
-        if (row->status != UpdateStatus::Unmodified) changes.push_back(row.get());
+    for (Row& row : rows_) {
+        if (row.status != UpdateStatus::Unmodified) changes.push_back(&row);
     }
     std::sort(changes.begin(), changes.end(),
               [](const Row* a, const Row* b) { return a->changeOrder < b->changeOrder; });
-    for (Row* row : changes) applyChange(*row);
+    for (Row* row : changes)
+        applyChange(*row);
 }
 
 void Query::commitUpdates() {
@@ -651,19 +689,22 @@ void Query::cancelUpdates() {
 // Ends the cache: rows of the status `dropped` go, the others keep what `keep` leaves in
 // them and count as unchanged; the current row stays where it can.
 void Query::settleCache(UpdateStatus dropped, const std::function<void(Row&)>& keep) {
-    const Row* standing = currentRow();
-    std::erase_if(rows_, [&](const auto& r) { return r->status == dropped; });
-    current_.reset();
+    std::vector<Row> settled;
+    settled.reserve(rows_.size());
+    std::optional<size_t> standing;
     for (size_t i = 0; i < rows_.size(); ++i) {
-        Row& row = *rows_[i];
+        Row& row = rows_[i];
+        if (row.status == dropped) continue;
         keep(row);
         row.current.clear();
         row.status = UpdateStatus::Unmodified;
         row.changeOrder = 0;
-        row.blobModified.assign(fields_.size(), false);
-        if (&row == standing) current_ = i;
+        row.blobModified.clear();
+        if (current_ == i) standing = settled.size();
+        settled.push_back(std::move(row));
     }
-    if (!current_) current_ = nextVisible(0);
+    rows_ = std::move(settled);
+    current_ = standing ? standing : nextVisible(0);
     eof_ = bof_ = !current_;
     notifyDataSetChanged();
 }
@@ -676,11 +717,13 @@ void Query::fire(const Event& event) {
 }
 
 void Query::notifyDataSetChanged() {
-    for (DataSource* s : sources_) s->notify([](DataLink& l) { l.dataSetChanged(); });
+    for (DataSource* s : sources_)
+        s->notify([](DataLink& l) { l.dataSetChanged(); });
 }
 
 void Query::notifyRecordChanged(Field* field) {
-    for (DataSource* s : sources_) s->notify([&](DataLink& l) { l.recordChanged(field); });
+    for (DataSource* s : sources_)
+        s->notify([&](DataLink& l) { l.recordChanged(field); });
 }
 
 }  // namespace virno::db

@@ -31,7 +31,7 @@ Value parseValue(std::string_view text, FieldKind kind, const std::string& what)
 
 // A statement parameter: its name (as written, without the colon) and its typed value.
 class Param {
-public:
+  public:
     explicit Param(std::string name) : name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
@@ -47,7 +47,7 @@ public:
     void setAsBlob(Blob data) { setValue(Value(std::move(data))); }
     void clear() { setValue(Value()); }
 
-private:
+  private:
     std::string name_;
     Value value_;
     bool assigned_ = false;
@@ -55,7 +55,7 @@ private:
 
 // One column of a query's rows: its kind, and the value of the current row.
 class Field {
-public:
+  public:
     Field(Query& query, int index, std::string name, FieldKind kind, int size);
 
     const std::string& name() const { return name_; }
@@ -89,7 +89,7 @@ public:
     const std::string& editMask() const { return editMask_; }
     void setEditMask(std::string mask) { editMask_ = std::move(mask); }
 
-private:
+  private:
     Query& query_;
     int index_;
     std::string name_;
@@ -100,17 +100,17 @@ private:
 
 // What a data-bound control hears from its data source.
 class DataLink {
-public:
+  public:
     virtual ~DataLink() = default;
-    virtual void activeChanged() {}         // opened or closed
-    virtual void dataSetChanged() {}        // other row, or rows changed
-    virtual void recordChanged(Field*) {}   // a field of the current row changed
-    virtual void stateChanged() {}          // browse, edit, insert
+    virtual void activeChanged() {}        // opened or closed
+    virtual void dataSetChanged() {}       // other row, or rows changed
+    virtual void recordChanged(Field*) {}  // a field of the current row changed
+    virtual void stateChanged() {}         // browse, edit, insert
 };
 
 // Joins data-bound controls to a query.
 class DataSource {
-public:
+  public:
     explicit DataSource(Query* dataSet = nullptr);
     ~DataSource();
     DataSource(const DataSource&) = delete;
@@ -123,11 +123,12 @@ public:
     void addLink(DataLink* link);
     void removeLink(DataLink* link);
 
-private:
+  private:
     friend class Query;
     template <typename Notify>
     void notify(Notify notifyLink) {
-        for (DataLink* link : std::vector<DataLink*>(links_)) notifyLink(*link);
+        for (DataLink* link : std::vector<DataLink*>(links_))
+            notifyLink(*link);
     }
 
     Query* dataSet_ = nullptr;
@@ -146,7 +147,7 @@ struct UpdateSql {
 // A query: its statement as lines with named parameters, its rows fetched as they are visited,
 // typed fields, states and events, and cached updates applied through an update object.
 class Query {
-public:
+  public:
     using Event = std::function<void(Query&)>;
 
     explicit Query(std::string databaseName = {}, Session& session = Session::defaultSession());
@@ -188,8 +189,8 @@ public:
     bool bof() const { return bof_; }
     bool eof() const { return eof_; }
     bool isEmpty() const;
-    int recNo() const;       // from 1; 0 without a row
-    int recordCount();       // reads every row
+    int recNo() const;  // from 1; 0 without a row
+    int recordCount();  // reads every row
     int fetchedRowCount() const { return static_cast<int>(rows_.size()); }
 
     DataSetState state() const { return state_; }
@@ -220,14 +221,14 @@ public:
     Event afterOpen, afterClose, beforeInsert, afterInsert, beforeEdit, beforePost, afterPost,
         beforeCancel, beforeDelete, afterDelete, afterScroll;
 
-private:
+  private:
     friend class Field;
     friend class DataSource;
 
     struct Row {
         std::vector<Value> original;
-        std::vector<Value> current;  // empty while the row is as read
-        std::vector<bool> blobModified;
+        std::vector<Value> current;      // empty while the row is as read
+        std::vector<bool> blobModified;  // empty while no large object changed
         UpdateStatus status = UpdateStatus::Unmodified;
         std::uint64_t changeOrder = 0;
 
@@ -241,7 +242,8 @@ private:
     void bindParams(engine::Statement& statement) const;
     bool fetchRow();
     void defineFields(const engine::Statement& statement);
-    Row* currentRow() const;
+    const Row* currentRow() const;
+    Row* currentRow();
     const Value& currentValue(int field) const;
     const Value& originalValue(int field) const;
     void setFieldValue(int field, Value value);
@@ -268,7 +270,7 @@ private:
     std::vector<Param> params_;
     std::vector<std::unique_ptr<Field>> fields_;
     std::optional<engine::Statement> cursor_;  // while rows remain to be read
-    std::vector<std::unique_ptr<Row>> rows_;
+    std::vector<Row> rows_;
     std::optional<size_t> current_;
     std::vector<Value> editBuffer_;
     std::vector<bool> editBlobModified_;

@@ -22,7 +22,8 @@ void applyLogin(engine::Connection& connection, const std::string& userName, std
 // Session
 
 Session::~Session() {
-    for (Database* database : databases_) database->close();
+    for (Database* database : databases_)
+        database->close();
 }
 
 Session& Session::defaultSession() {
@@ -67,9 +68,13 @@ Database* Session::findDatabase(const std::string& name) const {
     return nullptr;
 }
 
-void Session::add(Database* database) { databases_.push_back(database); }
+void Session::add(Database* database) {
+    databases_.push_back(database);
+}
 
-void Session::remove(Database* database) { std::erase(databases_, database); }
+void Session::remove(Database* database) {
+    std::erase(databases_, database);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Database
@@ -107,8 +112,8 @@ std::string Database::describeParams() const {
     std::string out;
     for (const std::string& line : params_.lines()) {
         const size_t equals = line.find('=');
-        const bool password = equals != std::string::npos &&
-                              engine::asciiUpper(line.substr(0, equals)) == "PASSWORD";
+        const bool password =
+            equals != std::string::npos && engine::asciiUpper(line.substr(0, equals)) == "PASSWORD";
         out += (password ? line.substr(0, equals + 1) + "****" : line) + "\n";
     }
     return out;
@@ -130,7 +135,8 @@ void Database::open() {
 
 void Database::close() {
     // Closing a query detaches it: walk a copy.
-    for (Query* query : std::vector<Query*>(queries_)) query->close();
+    for (Query* query : std::vector<Query*>(queries_))
+        query->close();
     connection_ = nullptr;
     adopted_ = false;
     own_.reset();
@@ -150,22 +156,32 @@ engine::Connection& Database::connection() {
     return *connection_;
 }
 
-bool Database::inTransaction() const { return connected() && connection_->inTransaction(); }
+bool Database::inTransaction() const {
+    return connected() && connection_->inTransaction();
+}
 
-void Database::startTransaction() { connection().begin(); }
+void Database::startTransaction() {
+    connection().begin();
+}
 
-void Database::commit() { connection().commit(); }
+void Database::commit() {
+    connection().commit();
+}
 
 void Database::rollback() {
     // A rollback ends the cursors of unfinished reads: their rows are read first.
-    for (Query* query : queries_) query->fetchAll();
+    for (Query* query : queries_)
+        query->fetchAll();
     connection().rollback();
 }
 
 void Database::attach(Query* query) {
-    if (std::find(queries_.begin(), queries_.end(), query) == queries_.end()) queries_.push_back(query);
+    if (std::find(queries_.begin(), queries_.end(), query) == queries_.end())
+        queries_.push_back(query);
 }
 
-void Database::detach(Query* query) { std::erase(queries_, query); }
+void Database::detach(Query* query) {
+    std::erase(queries_, query);
+}
 
 }  // namespace virno::db

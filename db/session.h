@@ -17,7 +17,7 @@ class Query;
 // the named connections (Database objects) that queries find by name, without regard to case.
 // Host and plug-in share the default session, since both link this library.
 class Session {
-public:
+  public:
     Session() = default;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -37,7 +37,7 @@ public:
 
     Database* findDatabase(const std::string& name) const;
 
-private:
+  private:
     friend class Database;
     void add(Database* database);
     void remove(Database* database);
@@ -50,7 +50,7 @@ private:
 // A named connection: its parameter list, its own engine connection or an adopted native
 // handle, its transactions, and the queries open on it.
 class Database {
-public:
+  public:
     explicit Database(std::string name = {}, Session& session = Session::defaultSession());
     ~Database();
     Database(const Database&) = delete;
@@ -91,7 +91,7 @@ public:
     void commit();
     void rollback();
 
-private:
+  private:
     friend class Query;
     void attach(Query* query);
     void detach(Query* query);

@@ -66,7 +66,8 @@ int StringList::indexOfName(std::string_view name) const {
     const std::string wanted = engine::asciiUpper(name);
     for (size_t i = 0; i < lines_.size(); ++i) {
         const size_t equals = lines_[i].find('=');
-        if (equals != std::string::npos && engine::asciiUpper(lines_[i].substr(0, equals)) == wanted) {
+        if (equals != std::string::npos &&
+            engine::asciiUpper(lines_[i].substr(0, equals)) == wanted) {
             return static_cast<int>(i);
         }
     }
@@ -87,10 +88,14 @@ void StringList::setValue(std::string_view name, std::string_view value) {
         return;
     }
     std::string line = std::string(name) + "=" + std::string(value);
-    if (i >= 0) set(static_cast<size_t>(i), std::move(line));
-    else add(std::move(line));
+    if (i >= 0)
+        set(static_cast<size_t>(i), std::move(line));
+    else
+        add(std::move(line));
 }
 
-bool isCommentOnly(std::string_view sql) { return engine::tokenize(sql).empty(); }
+bool isCommentOnly(std::string_view sql) {
+    return engine::tokenize(sql).empty();
+}
 
 }  // namespace virno::db

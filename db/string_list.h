@@ -11,7 +11,7 @@ namespace virno::db {
 // A list of text lines, as statements and parameter lists are held: statements line by line
 // (line breaks stay, so a line may end in a "--" comment), parameters as "name=value" lines.
 class StringList {
-public:
+  public:
     StringList() = default;
     StringList(std::initializer_list<std::string> lines) : lines_(lines) {}
 
@@ -42,7 +42,7 @@ public:
     // Called after every change, so an owner can react (a query closes when its text changes).
     std::function<void()> onChange;
 
-private:
+  private:
     void changed();
     std::vector<std::string> lines_;
 };

@@ -55,7 +55,8 @@ std::shared_ptr<const Translation> plainTranslation(StatementKind kind, std::str
     tr->kind = kind;
     for (const Token& t : tokenize(sql)) {
         if (t.kind == TokenKind::Parameter &&
-            std::find(tr->parameters.begin(), tr->parameters.end(), t.text) == tr->parameters.end()) {
+            std::find(tr->parameters.begin(), tr->parameters.end(), t.text) ==
+                tr->parameters.end()) {
             tr->parameters.push_back(t.text);
         }
     }
@@ -65,8 +66,19 @@ std::shared_ptr<const Translation> plainTranslation(StatementKind kind, std::str
 
 bool isCompileError(int code) {
     switch (code) {
-        case 900: case 904: case 907: case 909: case 923: case 933: case 936: case 942:
-        case 1416: case 1417: case 1468: case 1719: case 3001:
+        case 900:
+        case 904:
+        case 907:
+        case 909:
+        case 923:
+        case 933:
+        case 936:
+        case 942:
+        case 1416:
+        case 1417:
+        case 1468:
+        case 1719:
+        case 3001:
             return true;
         default:
             return false;
@@ -85,8 +97,8 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool mustE
               "no database file " + path);
     }
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const std::string technical = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -108,16 +120,19 @@ void Connection::installDialect() {
     sqlite3_extended_result_codes(db_, 0);
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_rollback_hook(
-        db_, [](void* self) { static_cast<Connection*>(self)->sequencesNeedRestore_ = true; }, this);
+        db_, [](void* self) { static_cast<Connection*>(self)->sequencesNeedRestore_ = true; },
+        this);
     registerDialectFunctions(db_, *this);
     runRaw("PRAGMA case_sensitive_like = ON");
     if (path_ != ":memory:") runRaw("PRAGMA journal_mode = WAL");
     runRaw("CREATE TABLE IF NOT EXISTS DUAL (DUMMY VARCHAR2(1))");
     runRaw("INSERT INTO DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM DUAL)");
-    runRaw("CREATE TABLE IF NOT EXISTS \"VIRNO$SEQUENCE\" (NAME TEXT PRIMARY KEY, "
-           "LAST_VALUE INTEGER NOT NULL, INCREMENT_BY INTEGER NOT NULL)");
-    runRaw("CREATE TABLE IF NOT EXISTS \"VIRNO$CONSTRAINT\" (NAME TEXT PRIMARY KEY, "
-           "KIND TEXT NOT NULL, TABLE_NAME TEXT NOT NULL)");
+    runRaw(
+        "CREATE TABLE IF NOT EXISTS \"VIRNO$SEQUENCE\" (NAME TEXT PRIMARY KEY, "
+        "LAST_VALUE INTEGER NOT NULL, INCREMENT_BY INTEGER NOT NULL)");
+    runRaw(
+        "CREATE TABLE IF NOT EXISTS \"VIRNO$CONSTRAINT\" (NAME TEXT PRIMARY KEY, "
+        "KIND TEXT NOT NULL, TABLE_NAME TEXT NOT NULL)");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -166,7 +181,8 @@ void Connection::release(const std::string& sql, sqlite3_stmt* stmt) {
 
 void Connection::clearStatementCache() {
     for (auto& [sql, pool] : idle_) {
-        for (sqlite3_stmt* stmt : pool) sqlite3_finalize(stmt);
+        for (sqlite3_stmt* stmt : pool)
+            sqlite3_finalize(stmt);
     }
     idle_.clear();
 }
@@ -191,9 +207,9 @@ void Connection::executeScript(std::string_view script) {
         try {
             execute(statement);
         } catch (const DatabaseError& e) {
-            throw DatabaseError(e.code(), e.serverText(),
-                                e.technical() + (e.technical().empty() ? "" : "\n") +
-                                    "in statement: " + statement);
+            throw DatabaseError(
+                e.code(), e.serverText(),
+                e.technical() + (e.technical().empty() ? "" : "\n") + "in statement: " + statement);
         }
     }
 }
@@ -209,7 +225,9 @@ Value Connection::scalar(std::string_view sql, const Parameters& parameters) {
 // ---------------------------------------------------------------------------------------------
 // Transactions
 
-bool Connection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool Connection::inTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
 
 void Connection::begin() {
     if (inTransaction()) raise(1453, "SET TRANSACTION must be first statement of transaction");
@@ -260,11 +278,13 @@ bool Connection::isRoutine(const std::string& upperName) const {
 }
 
 bool Connection::isObject(const std::string& upperName) {
-    return scalar("SELECT COUNT(*) FROM SQLITE_MASTER WHERE NAME = :N COLLATE NOCASE AND TYPE IN "
-                  "('table', 'view')",
-                  {{"N", Value(upperName)}})
+    return scalar(
+               "SELECT COUNT(*) FROM SQLITE_MASTER WHERE NAME = :N COLLATE NOCASE AND TYPE IN "
+               "('table', 'view')",
+               {{"N", Value(upperName)}})
                    .asInteger() > 0 ||
-           scalar("SELECT COUNT(*) FROM \"VIRNO$SEQUENCE\" WHERE NAME = :N", {{"N", Value(upperName)}})
+           scalar("SELECT COUNT(*) FROM \"VIRNO$SEQUENCE\" WHERE NAME = :N",
+                  {{"N", Value(upperName)}})
                    .asInteger() > 0;
 }
 
@@ -286,7 +306,8 @@ std::string Connection::resolveSequence(const std::string& name) {
 
 std::int64_t Connection::nextValue(const std::string& sequence) {
     const std::string name = resolveSequence(sequence);
-    sqlite3_stmt* read = acquire("SELECT LAST_VALUE, INCREMENT_BY FROM \"VIRNO$SEQUENCE\" WHERE NAME = ?1");
+    sqlite3_stmt* read =
+        acquire("SELECT LAST_VALUE, INCREMENT_BY FROM \"VIRNO$SEQUENCE\" WHERE NAME = ?1");
     sqlite3_bind_text(read, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
     const bool exists = sqlite3_step(read) == SQLITE_ROW;
     std::int64_t last = exists ? sqlite3_column_int64(read, 0) : 0;
@@ -344,7 +365,8 @@ void Connection::createSequence(const SequenceDefinition& sequence) {
     sqlite3_bind_int64(insert, 3, sequence.incrementBy);
     const int rc = sqlite3_step(insert);
     release(sql, insert);
-    if (rc == SQLITE_CONSTRAINT) raise(955, "name is already used by an existing object", sequence.name);
+    if (rc == SQLITE_CONSTRAINT)
+        raise(955, "name is already used by an existing object", sequence.name);
     if (rc != SQLITE_DONE) fail(rc, StatementKind::Insert);
 }
 
@@ -382,22 +404,25 @@ void Connection::addForeignKey(const ForeignKeyDefinition& fk) {
     };
     auto columns = [](const std::vector<std::string>& list) {
         std::string out;
-        for (const std::string& c : list) out += (out.empty() ? "" : ", ") + quotedIdentifier(c);
+        for (const std::string& c : list)
+            out += (out.empty() ? "" : ", ") + quotedIdentifier(c);
         return out;
     };
     std::string childNotNull;
     std::string parentChanged;
     for (size_t i = 0; i < fk.childColumns.size(); ++i) {
-        childNotNull += (i ? " AND " : "") + std::string("NEW.") + quotedIdentifier(fk.childColumns[i]) + " IS NOT NULL";
-        parentChanged += (i ? " OR " : "") + std::string("NEW.") + quotedIdentifier(fk.parentColumns[i]) +
-                         " IS NOT OLD." + quotedIdentifier(fk.parentColumns[i]);
+        childNotNull += (i ? " AND " : "") + std::string("NEW.") +
+                        quotedIdentifier(fk.childColumns[i]) + " IS NOT NULL";
+        parentChanged += (i ? " OR " : "") + std::string("NEW.") +
+                         quotedIdentifier(fk.parentColumns[i]) + " IS NOT OLD." +
+                         quotedIdentifier(fk.parentColumns[i]);
     }
     const std::string child = quotedIdentifier(fk.childTable);
     const std::string parent = quotedIdentifier(fk.parentTable);
-    const std::string noParent = "SELECT RAISE(ABORT, 'ORA-02291: integrity constraint (" + fk.name +
-                                 ") violated - parent key not found')";
-    const std::string hasChild = "SELECT RAISE(ABORT, 'ORA-02292: integrity constraint (" + fk.name +
-                                 ") violated - child record found')";
+    const std::string noParent = "SELECT RAISE(ABORT, 'ORA-02291: integrity constraint (" +
+                                 fk.name + ") violated - parent key not found')";
+    const std::string hasChild = "SELECT RAISE(ABORT, 'ORA-02292: integrity constraint (" +
+                                 fk.name + ") violated - child record found')";
     const std::string orphan = childNotNull + " AND NOT EXISTS (SELECT 1 FROM " + parent +
                                " WHERE " + matchParent("NEW") + ")";
     runRaw("SAVEPOINT \"VIRNO$DDL\"");
@@ -411,9 +436,9 @@ void Connection::addForeignKey(const ForeignKeyDefinition& fk) {
                parent + " FOR EACH ROW WHEN EXISTS (SELECT 1 FROM " + child + " WHERE " +
                matchChild("OLD") + ") BEGIN " + hasChild + "; END");
         runRaw("CREATE TRIGGER " + quotedIdentifier("FK$" + fk.name + "$P") + " BEFORE UPDATE OF " +
-               columns(fk.parentColumns) + " ON " + parent + " FOR EACH ROW WHEN (" + parentChanged +
-               ") AND EXISTS (SELECT 1 FROM " + child + " WHERE " + matchChild("OLD") + ") BEGIN " +
-               hasChild + "; END");
+               columns(fk.parentColumns) + " ON " + parent + " FOR EACH ROW WHEN (" +
+               parentChanged + ") AND EXISTS (SELECT 1 FROM " + child + " WHERE " +
+               matchChild("OLD") + ") BEGIN " + hasChild + "; END");
         runRaw("INSERT INTO \"VIRNO$CONSTRAINT\" (NAME, KIND, TABLE_NAME) VALUES ('" + fk.name +
                "', 'R', '" + fk.childTable + "')");
         runRaw("RELEASE \"VIRNO$DDL\"");
@@ -446,7 +471,8 @@ void Connection::runBlock(const Translation& tr, const Parameters& parameters) {
             }
             std::vector<Value> arguments;
             if (!step.sql.empty() && statement.step()) {
-                for (int i = 0; i < statement.columnCount(); ++i) arguments.push_back(statement.column(i));
+                for (int i = 0; i < statement.columnCount(); ++i)
+                    arguments.push_back(statement.column(i));
                 statement.reset();
             }
             routines_.at(step.procedure).second(*this, arguments);
@@ -459,11 +485,11 @@ void Connection::runBlock(const Translation& tr, const Parameters& parameters) {
         afterStatement();
         const Position at = current ? current->position : Position{1, 1};
         if (isCompileError(e.code())) {
-            throw DatabaseError(6550,
-                                oraText(6550, "line " + std::to_string(at.line) + ", column " +
-                                                  std::to_string(at.column) + ":\nPL/SQL: " +
-                                                  e.serverText()),
-                                e.technical());
+            throw DatabaseError(
+                6550,
+                oraText(6550, "line " + std::to_string(at.line) + ", column " +
+                                  std::to_string(at.column) + ":\nPL/SQL: " + e.serverText()),
+                e.technical());
         }
         throw DatabaseError(e.code(),
                             e.serverText() + "\nORA-06512: at line " + std::to_string(at.line),
@@ -528,7 +554,8 @@ void Connection::fail(int rc, StatementKind kind, const std::string& sql) const 
         raise(942, "table or view does not exist", technical);
     }
     if (startsWith(message, "no such column: ")) {
-        raise(904, "\"" + afterPrefix(message, "no such column: ") + "\": invalid identifier", technical);
+        raise(904, "\"" + afterPrefix(message, "no such column: ") + "\": invalid identifier",
+              technical);
     }
     if (startsWith(message, "no such function: ")) {
         raise(904, "\"" + afterPrefix(message, "no such function: ") + "\": invalid identifier",
@@ -538,14 +565,16 @@ void Connection::fail(int rc, StatementKind kind, const std::string& sql) const 
         raise(909, "invalid number of arguments", technical);
     }
     if (startsWith(message, "UNIQUE constraint failed: ")) {
-        raise(1, "unique constraint (" +
-                     constraintNameFor(afterPrefix(message, "UNIQUE constraint failed: ")) +
-                     ") violated",
+        raise(1,
+              "unique constraint (" +
+                  constraintNameFor(afterPrefix(message, "UNIQUE constraint failed: ")) +
+                  ") violated",
               technical);
     }
     if (startsWith(message, "NOT NULL constraint failed: ")) {
         const std::string path = quotedPath(afterPrefix(message, "NOT NULL constraint failed: "));
-        if (kind == StatementKind::Update) raise(1407, "cannot update " + path + " to NULL", technical);
+        if (kind == StatementKind::Update)
+            raise(1407, "cannot update " + path + " to NULL", technical);
         raise(1400, "cannot insert NULL into " + path, technical);
     }
     if (startsWith(message, "CHECK constraint failed: ")) {
@@ -621,14 +650,18 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     return *this;
 }
 
-Statement::~Statement() { finish(); }
+Statement::~Statement() {
+    finish();
+}
 
 void Statement::finish() {
     if (connection_ && stmt_) connection_->release(translation_->sql, stmt_);
     stmt_ = nullptr;
 }
 
-std::vector<std::string> Statement::parameterNames() const { return translation_->parameters; }
+std::vector<std::string> Statement::parameterNames() const {
+    return translation_->parameters;
+}
 
 bool Statement::hasParameter(std::string_view name) const {
     const std::string upper = asciiUpper(name);
@@ -661,18 +694,23 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& value) {
         case ValueKind::Text: {
             // The server holds no empty text: it is NULL.
             const std::string& text = *value.textIf();
-            if (text.empty()) sqlite3_bind_null(stmt, index);
-            else sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            if (text.empty())
+                sqlite3_bind_null(stmt, index);
+            else
+                sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
+                                  SQLITE_TRANSIENT);
             return;
         }
         case ValueKind::DateTime: {
             const std::string text = value.asDateTime().toIso();
-            sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT);
             return;
         }
         case ValueKind::Blob: {
             const Blob& blob = value.asBlob();
-            sqlite3_bind_blob(stmt, index, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(stmt, index, blob.data(), static_cast<int>(blob.size()),
+                              SQLITE_TRANSIENT);
             return;
         }
     }
@@ -706,7 +744,8 @@ void Statement::bind(int position, const Value& value) {
 }
 
 void Statement::bind(const Parameters& parameters) {
-    for (const Parameter& p : parameters) bind(p.name, p.value);
+    for (const Parameter& p : parameters)
+        bind(p.name, p.value);
 }
 
 bool Statement::step() {
@@ -729,7 +768,8 @@ bool Statement::step() {
             return false;
         case StatementKind::Transaction:
             // COMMIT and ROLLBACK outside a transaction do nothing, as on the server.
-            if (!c.inTransaction() && (translation_->sql == "COMMIT" || translation_->sql == "ROLLBACK")) {
+            if (!c.inTransaction() &&
+                (translation_->sql == "COMMIT" || translation_->sql == "ROLLBACK")) {
                 return false;
             }
             break;
@@ -761,7 +801,9 @@ void Statement::reset() {
     if (stmt_) sqlite3_reset(stmt_);
 }
 
-int Statement::columnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+int Statement::columnCount() const {
+    return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}
 
 std::string Statement::columnName(int i) const {
     const char* name = stmt_ ? sqlite3_column_name(stmt_, i) : nullptr;
@@ -786,10 +828,14 @@ const Statement::Declared& Statement::declared(int i) const {
             if (!type) continue;
             Declared& d = declared_[c];
             d.declared = true;
-            if (declaredAs(type, {"BLOB", "CLOB", "RAW", "LONG"})) d.kind = ColumnKind::LargeObject;
-            else if (declaredAs(type, {"CHAR", "TEXT"})) d.kind = ColumnKind::Text;
-            else if (declaredAs(type, {"DATE", "TIME"})) d.kind = ColumnKind::DateTime;
-            else if (declaredAs(type, {"NUM", "INT", "REAL", "FLOA", "DEC", "DOUB"})) d.kind = ColumnKind::Number;
+            if (declaredAs(type, {"BLOB", "CLOB", "RAW", "LONG"}))
+                d.kind = ColumnKind::LargeObject;
+            else if (declaredAs(type, {"CHAR", "TEXT"}))
+                d.kind = ColumnKind::Text;
+            else if (declaredAs(type, {"DATE", "TIME"}))
+                d.kind = ColumnKind::DateTime;
+            else if (declaredAs(type, {"NUM", "INT", "REAL", "FLOA", "DEC", "DOUB"}))
+                d.kind = ColumnKind::Number;
             const char* open = std::strchr(type, '(');
             if (d.kind == ColumnKind::Text && open) d.size = std::atoi(open + 1);
         }

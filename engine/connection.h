@@ -52,7 +52,7 @@ struct ConnectionStats {
 // One connection to one database file (or to memory) that answers statement texts of the
 // server's dialect.
 class Connection {
-public:
+  public:
     // path ":memory:" opens a private database in memory. With mustExist, a missing file is an
     // error (ORA-12154) rather than a new empty database.
     static std::unique_ptr<Connection> open(const std::string& path, bool mustExist = false);
@@ -97,7 +97,7 @@ public:
     void injectFault(Fault fault);
     void clearFaults() { faults_.clear(); }
 
-private:
+  private:
     friend class Statement;
     explicit Connection(sqlite3* db, std::string path);
 
@@ -134,7 +134,7 @@ private:
 
 // A prepared statement: bind parameters, then step through the rows (or run it once).
 class Statement {
-public:
+  public:
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
     ~Statement();
@@ -159,7 +159,7 @@ public:
     int columnSize(int i) const;  // declared width of a text column, 0 when none
     Value column(int i) const;
 
-private:
+  private:
     friend class Connection;
     Statement(Connection& connection, std::shared_ptr<const Translation> translation,
               std::string text);

@@ -9,7 +9,7 @@ namespace virno::engine {
 // engine underneath, when there is one, is kept apart as the technical detail and follows the
 // server's text in what().
 class DatabaseError : public std::runtime_error {
-public:
+  public:
     DatabaseError(int code, std::string serverText, std::string technical = {});
 
     int code() const { return code_; }
@@ -17,7 +17,7 @@ public:
     const std::string& serverText() const { return serverText_; }
     const std::string& technical() const { return technical_; }
 
-private:
+  private:
     int code_;
     std::string serverText_;
     std::string technical_;

@@ -79,11 +79,12 @@ namespace {
 using Arguments = std::vector<Value>;
 using Function = Value (*)(Connection&, const Arguments&);
 
-
 // ---------------------------------------------------------------------------------------------
 // Dates
 
-bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool isDigit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
 bool isAlnum(char32_t c) {
     return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
 }
@@ -110,18 +111,22 @@ const Element* elementAt(const std::string& format, size_t i) {
     return nullptr;
 }
 
-[[noreturn]] void badFormat() { raise(1821, "date format not recognized"); }
+[[noreturn]] void badFormat() {
+    raise(1821, "date format not recognized");
+}
 
 Value toDate(const Value& value, const std::string& formatText) {
     if (value.isNull()) return Value();
     if (auto d = dateOf(value)) return Value(*d);
-    const std::string format = asciiUpper(formatText.empty() ? "DD/MM/YYYY HH24:MI:SS" : formatText);
+    const std::string format =
+        asciiUpper(formatText.empty() ? "DD/MM/YYYY HH24:MI:SS" : formatText);
     const std::u32string input = decodeUtf8(value.asText());
     const DateTime now = DateTime::now();
     DateTime d{now.year, now.month, 1, 0, 0, 0};
     size_t in = 0;
     auto skipSeparators = [&] {
-        while (in < input.size() && !isAlnum(input[in])) ++in;
+        while (in < input.size() && !isAlnum(input[in]))
+            ++in;
     };
     for (size_t f = 0; f < format.size();) {
         const Element* e = elementAt(format, f);
@@ -144,15 +149,23 @@ Value toDate(const Value& value, const std::string& formatText) {
             number = number * 10 + static_cast<int>(input[in++] - '0');
             ++digits;
         }
-        if (digits == 0) raise(1858, "a non-numeric character was found where a numeric was expected");
+        if (digits == 0)
+            raise(1858, "a non-numeric character was found where a numeric was expected");
         const std::string name = e->name;
-        if (name == "YYYY") d.year = number;
-        else if (name == "YY") d.year = now.year / 100 * 100 + number;
-        else if (name == "MM") d.month = number;
-        else if (name == "DD") d.day = number;
-        else if (name == "MI") d.minute = number;
-        else if (name == "SS") d.second = number;
-        else d.hour = number;
+        if (name == "YYYY")
+            d.year = number;
+        else if (name == "YY")
+            d.year = now.year / 100 * 100 + number;
+        else if (name == "MM")
+            d.month = number;
+        else if (name == "DD")
+            d.day = number;
+        else if (name == "MI")
+            d.minute = number;
+        else if (name == "SS")
+            d.second = number;
+        else
+            d.hour = number;
         if (name == "MM" && (number < 1 || number > 12)) raise(1843, "not a valid month");
         if ((name == "HH" || name == "HH12") && (number < 1 || number > 12)) {
             raise(1849, "hour must be between 1 and 12");
@@ -162,7 +175,8 @@ Value toDate(const Value& value, const std::string& formatText) {
     if (in < input.size()) {
         raise(1830, "date format picture ends before converting entire input string");
     }
-    if (d.year < 1 || d.year > 9999) raise(1841, "(full) year must be between -4713 and +9999, and not be 0");
+    if (d.year < 1 || d.year > 9999)
+        raise(1841, "(full) year must be between -4713 and +9999, and not be 0");
     if (d.day < 1 || d.day > daysInMonth(d.year, d.month)) {
         raise(1847, "day of month must be between 1 and last day of month");
     }
@@ -179,7 +193,8 @@ std::string formatDate(const DateTime& d, const std::string& formatText) {
     for (size_t f = 0; f < format.size();) {
         if (format[f] == '"') {  // "literal text"
             const size_t end = formatText.find('"', f + 1);
-            out += formatText.substr(f + 1, end == std::string::npos ? std::string::npos : end - f - 1);
+            out += formatText.substr(f + 1,
+                                     end == std::string::npos ? std::string::npos : end - f - 1);
             f = end == std::string::npos ? format.size() : end + 1;
             continue;
         }
@@ -191,14 +206,22 @@ std::string formatDate(const DateTime& d, const std::string& formatText) {
         }
         const std::string name = e->name;
         int number = 0;
-        if (name == "YYYY") number = d.year;
-        else if (name == "YY") number = d.year % 100;
-        else if (name == "MM") number = d.month;
-        else if (name == "DD") number = d.day;
-        else if (name == "HH24") number = d.hour;
-        else if (name == "MI") number = d.minute;
-        else if (name == "SS") number = d.second;
-        else number = d.hour % 12 == 0 ? 12 : d.hour % 12;
+        if (name == "YYYY")
+            number = d.year;
+        else if (name == "YY")
+            number = d.year % 100;
+        else if (name == "MM")
+            number = d.month;
+        else if (name == "DD")
+            number = d.day;
+        else if (name == "HH24")
+            number = d.hour;
+        else if (name == "MI")
+            number = d.minute;
+        else if (name == "SS")
+            number = d.second;
+        else
+            number = d.hour % 12 == 0 ? 12 : d.hour % 12;
         std::snprintf(buffer, sizeof buffer, "%0*d", e->width, number);
         out += buffer;
         f += name.size();
@@ -257,26 +280,37 @@ std::string formatNumber(double value, const std::string& formatText) {
     return out;
 }
 
-double numberOf(const Value& v) { return v.asDouble(); }
+double numberOf(const Value& v) {
+    return v.asDouble();
+}
 
 // ---------------------------------------------------------------------------------------------
 // The functions
 
-Value fnSysdate(Connection&, const Arguments&) { return Value(DateTime::now()); }
+Value fnSysdate(Connection&, const Arguments&) {
+    return Value(DateTime::now());
+}
 
 Value fnConcat(Connection&, const Arguments& args) {
     std::string out;
-    for (const Value& v : args) out += v.asText();
+    for (const Value& v : args)
+        out += v.asText();
     return out.empty() ? Value() : Value(out);
 }
 
-Value fnNextval(Connection& c, const Arguments& args) { return Value(c.nextValue(args[0].asText())); }
+Value fnNextval(Connection& c, const Arguments& args) {
+    return Value(c.nextValue(args[0].asText()));
+}
 Value fnCurrval(Connection& c, const Arguments& args) {
     return Value(c.currentValue(args[0].asText()));
 }
 
-Value fnNvl(Connection&, const Arguments& args) { return args[0].isNull() ? args[1] : args[0]; }
-Value fnNvl2(Connection&, const Arguments& args) { return args[0].isNull() ? args[2] : args[1]; }
+Value fnNvl(Connection&, const Arguments& args) {
+    return args[0].isNull() ? args[1] : args[0];
+}
+Value fnNvl2(Connection&, const Arguments& args) {
+    return args[0].isNull() ? args[2] : args[1];
+}
 
 bool decodeMatches(const Value& a, const Value& b) {
     if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
@@ -307,7 +341,9 @@ Value fnToChar(Connection&, const Arguments& args) {
     if (v.isNull()) return Value();
     const std::string format = args.size() > 1 ? args[1].asText() : std::string();
     if (auto d = dateOf(v)) return Value(formatDate(*d, format.empty() ? "DD/MM/YYYY" : format));
-    if (v.isNumber()) return Value(format.empty() ? numberToText(v.asDouble()) : formatNumber(v.asDouble(), format));
+    if (v.isNumber())
+        return Value(format.empty() ? numberToText(v.asDouble())
+                                    : formatNumber(v.asDouble(), format));
     return Value(v.asText());
 }
 
@@ -322,9 +358,12 @@ Value fnTrunc(Connection&, const Arguments& args) {
     if (auto d = dateOf(v)) {
         const std::string unit = args.size() > 1 ? asciiUpper(args[1].asText()) : "DD";
         DateTime t = d->dateOnly();
-        if (unit == "MM" || unit == "MON" || unit == "MONTH") t.day = 1;
-        else if (unit == "YYYY" || unit == "YEAR" || unit == "YY" || unit == "Y") t.day = t.month = 1;
-        else if (unit != "DD" && unit != "DDD" && unit != "J") badFormat();
+        if (unit == "MM" || unit == "MON" || unit == "MONTH")
+            t.day = 1;
+        else if (unit == "YYYY" || unit == "YEAR" || unit == "YY" || unit == "Y")
+            t.day = t.month = 1;
+        else if (unit != "DD" && unit != "DDD" && unit != "J")
+            badFormat();
         return Value(t);
     }
     const double places = args.size() > 1 ? numberOf(args[1]) : 0;
@@ -342,11 +381,16 @@ Value pad(const Arguments& args, bool left) {
     const size_t n = static_cast<size_t>(width);
     if (text.size() >= n) return Value(encodeUtf8(text.substr(0, n)));
     std::u32string fill;
-    while (fill.size() < n - text.size()) fill += filler[fill.size() % filler.size()];
+    while (fill.size() < n - text.size())
+        fill += filler[fill.size() % filler.size()];
     return Value(encodeUtf8(left ? fill + text : text + fill));
 }
-Value fnRpad(Connection&, const Arguments& args) { return pad(args, false); }
-Value fnLpad(Connection&, const Arguments& args) { return pad(args, true); }
+Value fnRpad(Connection&, const Arguments& args) {
+    return pad(args, false);
+}
+Value fnLpad(Connection&, const Arguments& args) {
+    return pad(args, true);
+}
 
 Value fnSubstr(Connection&, const Arguments& args) {
     if (args[0].isNull() || args[1].isNull()) return Value();
@@ -362,7 +406,8 @@ Value fnSubstr(Connection&, const Arguments& args) {
         length = std::min(length, static_cast<long long>(numberOf(args[2])));
     }
     if (length < 1) return Value();
-    return Value(encodeUtf8(text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length))));
+    return Value(
+        encodeUtf8(text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length))));
 }
 
 Value fnInstr(Connection&, const Arguments& args) {
@@ -395,7 +440,8 @@ Value fnInstr(Connection&, const Arguments& args) {
 
 Value fnLength(Connection&, const Arguments& args) {
     if (args[0].isNull()) return Value();
-    if (args[0].kind() == ValueKind::Blob) return Value(static_cast<std::int64_t>(args[0].asBlob().size()));
+    if (args[0].kind() == ValueKind::Blob)
+        return Value(static_cast<std::int64_t>(args[0].asBlob().size()));
     return Value(static_cast<std::int64_t>(decodeUtf8(args[0].asText()).size()));
 }
 
@@ -412,13 +458,21 @@ Value trim(const Arguments& args, bool left, bool right) {
     std::u32string text = decodeUtf8(args[0].asText());
     size_t begin = 0;
     size_t end = text.size();
-    while (left && begin < end && set.find(text[begin]) != std::u32string::npos) ++begin;
-    while (right && end > begin && set.find(text[end - 1]) != std::u32string::npos) --end;
+    while (left && begin < end && set.find(text[begin]) != std::u32string::npos)
+        ++begin;
+    while (right && end > begin && set.find(text[end - 1]) != std::u32string::npos)
+        --end;
     return Value(encodeUtf8(text.substr(begin, end - begin)));
 }
-Value fnTrim(Connection&, const Arguments& args) { return trim(args, true, true); }
-Value fnLtrim(Connection&, const Arguments& args) { return trim(args, true, false); }
-Value fnRtrim(Connection&, const Arguments& args) { return trim(args, false, true); }
+Value fnTrim(Connection&, const Arguments& args) {
+    return trim(args, true, true);
+}
+Value fnLtrim(Connection&, const Arguments& args) {
+    return trim(args, true, false);
+}
+Value fnRtrim(Connection&, const Arguments& args) {
+    return trim(args, false, true);
+}
 
 Value fnReplace(Connection&, const Arguments& args) {
     if (args[0].isNull()) return Value();
@@ -426,7 +480,8 @@ Value fnReplace(Connection&, const Arguments& args) {
     const std::string search = args[1].asText();
     const std::string with = args.size() > 2 ? args[2].asText() : std::string();
     if (search.empty()) return Value(text);
-    for (size_t at = text.find(search); at != std::string::npos; at = text.find(search, at + with.size())) {
+    for (size_t at = text.find(search); at != std::string::npos;
+         at = text.find(search, at + with.size())) {
         text.replace(at, search.size(), with);
     }
     return Value(text);
@@ -504,7 +559,8 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     try {
         Arguments args;
         args.reserve(static_cast<size_t>(argc));
-        for (int i = 0; i < argc; ++i) args.push_back(valueOf(argv[i]));
+        for (int i = 0; i < argc; ++i)
+            args.push_back(valueOf(argv[i]));
         setResult(ctx, binding->body(*binding->connection, args));
     } catch (const std::exception& e) {
         const auto* error = dynamic_cast<const DatabaseError*>(&e);
@@ -516,15 +572,18 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // NVL and NVL2 hand their chosen argument on as it is, keeping its storage class.
 void callNvl(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const bool isNull = sqlite3_value_type(argv[0]) == SQLITE_NULL;
-    if (argc == 2) sqlite3_result_value(ctx, isNull ? argv[1] : argv[0]);
-    else sqlite3_result_value(ctx, isNull ? argv[2] : argv[1]);
+    if (argc == 2)
+        sqlite3_result_value(ctx, isNull ? argv[1] : argv[0]);
+    else
+        sqlite3_result_value(ctx, isNull ? argv[2] : argv[1]);
 }
 
-void create(sqlite3* db, const char* name, int arity, int flags, void (*call)(sqlite3_context*, int, sqlite3_value**),
-            Connection& connection, RoutineBody body) {
+void create(sqlite3* db, const char* name, int arity, int flags,
+            void (*call)(sqlite3_context*, int, sqlite3_value**), Connection& connection,
+            RoutineBody body) {
     auto* binding = new Binding{&connection, std::move(body)};
-    sqlite3_create_function_v2(db, name, arity, SQLITE_UTF8 | flags, binding, call, nullptr, nullptr,
-                               [](void* p) { delete static_cast<Binding*>(p); });
+    sqlite3_create_function_v2(db, name, arity, SQLITE_UTF8 | flags, binding, call, nullptr,
+                               nullptr, [](void* p) { delete static_cast<Binding*>(p); });
 }
 
 }  // namespace

@@ -9,7 +9,11 @@ std::u32string decodeUtf8(std::string_view text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        int length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        int length = c < 0x80           ? 1
+                     : (c >> 5) == 0x6  ? 2
+                     : (c >> 4) == 0xE  ? 3
+                     : (c >> 3) == 0x1E ? 4
+                                        : 0;
         if (length == 0 || i + static_cast<size_t>(length) > text.size()) {
             out.push_back(c);  // a stray byte stands for itself
             ++i;
@@ -74,14 +78,17 @@ const std::ctype<wchar_t>& unicodeCase() {
 template <typename Map>
 std::string mapCase(std::string_view text, Map map) {
     bool ascii = true;
-    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    for (char c : text)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) {
         std::string out(text);
-        for (char& c : out) c = static_cast<char>(map(static_cast<wchar_t>(c)));
+        for (char& c : out)
+            c = static_cast<char>(map(static_cast<wchar_t>(c)));
         return out;
     }
     std::u32string chars = decodeUtf8(text);
-    for (char32_t& c : chars) c = static_cast<char32_t>(map(static_cast<wchar_t>(c)));
+    for (char32_t& c : chars)
+        c = static_cast<char32_t>(map(static_cast<wchar_t>(c)));
     return encodeUtf8(chars);
 }
 

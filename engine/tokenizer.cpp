@@ -12,26 +12,33 @@ bool isWordStart(unsigned char c) {
 bool isWordChar(unsigned char c) {
     return isWordStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '#';
 }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
 
 class Scanner {
-public:
+  public:
     explicit Scanner(std::string_view sql) : sql_(sql) {}
 
     std::vector<Token> run() {
-        while (skipBlanksAndComments()) scanToken();
+        while (skipBlanksAndComments())
+            scanToken();
         return std::move(tokens_);
     }
 
-private:
+  private:
     char at(size_t i) const { return i < sql_.size() ? sql_[i] : '\0'; }
 
     bool skipBlanksAndComments() {
         for (;;) {
-            while (pos_ < sql_.size() && isSpace(sql_[pos_])) ++pos_;
+            while (pos_ < sql_.size() && isSpace(sql_[pos_]))
+                ++pos_;
             if (at(pos_) == '-' && at(pos_ + 1) == '-') {
-                while (pos_ < sql_.size() && sql_[pos_] != '\n') ++pos_;
+                while (pos_ < sql_.size() && sql_[pos_] != '\n')
+                    ++pos_;
             } else if (at(pos_) == '/' && at(pos_ + 1) == '*') {
                 const size_t end = sql_.find("*/", pos_ + 2);
                 pos_ = end == std::string_view::npos ? sql_.size() : end + 2;
@@ -50,7 +57,8 @@ private:
         std::string text;
         ++pos_;
         for (;;) {
-            if (pos_ >= sql_.size()) raise(errorCode, errorText, "at offset " + std::to_string(start));
+            if (pos_ >= sql_.size())
+                raise(errorCode, errorText, "at offset " + std::to_string(start));
             if (sql_[pos_] == quote) {
                 if (at(pos_ + 1) != quote) break;
                 ++pos_;
@@ -73,11 +81,13 @@ private:
         } else if (isDigit(c) || (c == '.' && isDigit(at(pos_ + 1)))) {
             scanNumber();
         } else if (isWordStart(static_cast<unsigned char>(c))) {
-            while (pos_ < sql_.size() && isWordChar(static_cast<unsigned char>(sql_[pos_]))) ++pos_;
+            while (pos_ < sql_.size() && isWordChar(static_cast<unsigned char>(sql_[pos_])))
+                ++pos_;
             add(TokenKind::Word, std::string(sql_.substr(start, pos_ - start)), start);
         } else if (c == ':' && isWordChar(static_cast<unsigned char>(at(pos_ + 1)))) {
             ++pos_;
-            while (pos_ < sql_.size() && isWordChar(static_cast<unsigned char>(sql_[pos_]))) ++pos_;
+            while (pos_ < sql_.size() && isWordChar(static_cast<unsigned char>(sql_[pos_])))
+                ++pos_;
             add(TokenKind::Parameter, std::string(sql_.substr(start + 1, pos_ - start - 1)), start);
         } else if (c == '(' && outerMarkFollows()) {
             add(TokenKind::OuterMark, "(+)", start);
@@ -89,10 +99,12 @@ private:
     // "(+)" with optional blanks inside.
     bool outerMarkFollows() {
         size_t i = pos_ + 1;
-        while (isSpace(at(i))) ++i;
+        while (isSpace(at(i)))
+            ++i;
         if (at(i) != '+') return false;
         ++i;
-        while (isSpace(at(i))) ++i;
+        while (isSpace(at(i)))
+            ++i;
         if (at(i) != ')') return false;
         pos_ = i + 1;
         return true;
@@ -100,16 +112,19 @@ private:
 
     void scanNumber() {
         const size_t start = pos_;
-        while (isDigit(at(pos_))) ++pos_;
+        while (isDigit(at(pos_)))
+            ++pos_;
         if (at(pos_) == '.' && at(pos_ + 1) != '.') {
             ++pos_;
-            while (isDigit(at(pos_))) ++pos_;
+            while (isDigit(at(pos_)))
+                ++pos_;
         }
         if ((at(pos_) == 'e' || at(pos_) == 'E') &&
             (isDigit(at(pos_ + 1)) ||
              ((at(pos_ + 1) == '+' || at(pos_ + 1) == '-') && isDigit(at(pos_ + 2))))) {
             pos_ += 2;
-            while (isDigit(at(pos_))) ++pos_;
+            while (isDigit(at(pos_)))
+                ++pos_;
         }
         add(TokenKind::Number, std::string(sql_.substr(start, pos_ - start)), start);
     }
@@ -158,9 +173,13 @@ std::string asciiUpper(std::string_view text) {
     return out;
 }
 
-std::string Token::upper() const { return asciiUpper(text); }
+std::string Token::upper() const {
+    return asciiUpper(text);
+}
 
-std::vector<Token> tokenize(std::string_view sql) { return Scanner(sql).run(); }
+std::vector<Token> tokenize(std::string_view sql) {
+    return Scanner(sql).run();
+}
 
 Position positionOf(std::string_view sql, size_t offset) {
     Position p{1, 1};
@@ -235,10 +254,10 @@ std::vector<std::string> splitScript(std::string_view script) {
         if (t.isSymbol("/")) {
             const size_t lineStart = script.rfind('\n', t.offset);
             const size_t lineEnd = script.find('\n', t.offset);
-            std::string_view line = script.substr(
-                lineStart == std::string_view::npos ? 0 : lineStart + 1,
-                (lineEnd == std::string_view::npos ? script.size() : lineEnd) -
-                    (lineStart == std::string_view::npos ? 0 : lineStart + 1));
+            std::string_view line =
+                script.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1,
+                              (lineEnd == std::string_view::npos ? script.size() : lineEnd) -
+                                  (lineStart == std::string_view::npos ? 0 : lineStart + 1));
             if (line.find_first_not_of(" \t\r/") == std::string_view::npos) {
                 flush(statementStart, t.offset);
                 statementStart = t.offset + 1;

@@ -11,9 +11,9 @@ enum class TokenKind {
     QuotedName,  // "Name": text holds the name without quotes
     String,      // 'text': text holds the value without quotes
     Number,
-    Parameter,   // :NAME or :1; text holds the name without the colon
-    Symbol,      // operators and punctuation: ( ) , . ; + - * / || = <> != < > <= >= etc.
-    OuterMark,   // (+)
+    Parameter,  // :NAME or :1; text holds the name without the colon
+    Symbol,     // operators and punctuation: ( ) , . ; + - * / || = <> != < > <= >= etc.
+    OuterMark,  // (+)
 };
 
 struct Token {

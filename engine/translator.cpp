@@ -32,17 +32,18 @@ Token quotedName(std::string text, size_t offset = 0) {
 // Name resolution: schema objects, routines, sequences, SYSDATE, '' as NULL, parameters.
 
 class NameResolver {
-public:
+  public:
     NameResolver(const std::vector<Token>& in, const CatalogLookup& catalog)
         : in_(in), catalog_(catalog) {}
 
     std::vector<Token> run() {
         collectAliases();
-        for (i_ = 0; i_ < in_.size(); ++i_) step();
+        for (i_ = 0; i_ < in_.size(); ++i_)
+            step();
         return std::move(out_);
     }
 
-private:
+  private:
     bool wordAt(size_t i) const { return i < in_.size() && in_[i].kind == TokenKind::Word; }
     bool dotAt(size_t i) const { return i < in_.size() && in_[i].isSymbol("."); }
     bool openAt(size_t i) const { return i < in_.size() && in_[i].isSymbol("("); }
@@ -101,10 +102,11 @@ private:
 
     static bool isReserved(const std::string& upper) {
         static const std::set<std::string, std::less<>> kReserved = {
-            "WHERE", "ORDER", "GROUP", "HAVING", "UNION", "MINUS", "INTERSECT", "EXCEPT", "ON",
-            "SET", "VALUES", "AND", "OR", "LEFT", "RIGHT", "INNER", "JOIN", "CONNECT", "START",
-            "FROM", "SELECT", "WITH", "LIMIT", "FOR", "USING", "NATURAL", "CROSS", "FULL", "IS",
-            "NOT", "IN", "LIKE", "BETWEEN", "THEN", "ELSE", "END", "WHEN", "AS", "ASC", "DESC"};
+            "WHERE",   "ORDER",   "GROUP",  "HAVING", "UNION",  "MINUS", "INTERSECT", "EXCEPT",
+            "ON",      "SET",     "VALUES", "AND",    "OR",     "LEFT",  "RIGHT",     "INNER",
+            "JOIN",    "CONNECT", "START",  "FROM",   "SELECT", "WITH",  "LIMIT",     "FOR",
+            "USING",   "NATURAL", "CROSS",  "FULL",   "IS",     "NOT",   "IN",        "LIKE",
+            "BETWEEN", "THEN",    "ELSE",   "END",    "WHEN",   "AS",    "ASC",       "DESC"};
         return kReserved.contains(upper);
     }
 
@@ -244,10 +246,13 @@ std::string emitNodes(const Nodes& nodes) {
     return emit(tokens);
 }
 
-Node makeGroup(Nodes children) { return Node{symbol("("), std::move(children), true}; }
+Node makeGroup(Nodes children) {
+    return Node{symbol("("), std::move(children), true};
+}
 
 // Splits a range of nodes at top-level separators.
-std::vector<Nodes> splitAt(const Nodes& nodes, const std::function<bool(const Node&)>& isSeparator) {
+std::vector<Nodes> splitAt(const Nodes& nodes,
+                           const std::function<bool(const Node&)>& isSeparator) {
     std::vector<Nodes> parts(1);
     for (const Node& n : nodes) {
         if (isSeparator(n)) {
@@ -286,9 +291,9 @@ void removeOuterMarks(Nodes& nodes) {
 // than any other operator there.
 
 const std::set<std::string, std::less<>> kKeywords = {
-    "SELECT", "FROM",  "WHERE", "AND",    "OR",   "NOT",   "IN",     "ON",     "BY",
-    "THEN",   "ELSE",  "WHEN",  "CASE",   "AS",   "IS",    "LIKE",   "VALUES", "SET",
-    "EXISTS", "UNION", "ALL",   "HAVING", "INTO", "GROUP", "ORDER",  "END",    "BETWEEN",
+    "SELECT", "FROM",  "WHERE", "AND",    "OR",   "NOT",   "IN",     "ON",      "BY",
+    "THEN",   "ELSE",  "WHEN",  "CASE",   "AS",   "IS",    "LIKE",   "VALUES",  "SET",
+    "EXISTS", "UNION", "ALL",   "HAVING", "INTO", "GROUP", "ORDER",  "END",     "BETWEEN",
     "ESCAPE", "LIMIT", "JOIN",  "LEFT",   "ANY",  "MINUS", "EXCEPT", "DISTINCT"};
 
 bool isFunctionName(const Node& n) {
@@ -306,12 +311,15 @@ bool isNamePart(const Node& n) {
 size_t primaryStart(const Nodes& nodes, size_t last) {
     size_t start = last;
     if (nodes[last].group) {
-        if (start > 0 && isFunctionName(nodes[start - 1])) --start;
-        else return start;
+        if (start > 0 && isFunctionName(nodes[start - 1]))
+            --start;
+        else
+            return start;
     } else if (!isNamePart(nodes[last])) {
         return start;  // literal, number, parameter
     }
-    while (start >= 2 && nodes[start - 1].isSymbol(".") && isNamePart(nodes[start - 2])) start -= 2;
+    while (start >= 2 && nodes[start - 1].isSymbol(".") && isNamePart(nodes[start - 2]))
+        start -= 2;
     return start;
 }
 
@@ -320,7 +328,8 @@ size_t primaryEnd(const Nodes& nodes, size_t first) {
     if (first >= nodes.size()) raise(936, "missing expression");
     size_t end = first + 1;
     if (nodes[first].group || !isNamePart(nodes[first])) return end;
-    while (end + 1 < nodes.size() && nodes[end].isSymbol(".") && isNamePart(nodes[end + 1])) end += 2;
+    while (end + 1 < nodes.size() && nodes[end].isSymbol(".") && isNamePart(nodes[end + 1]))
+        end += 2;
     if (end < nodes.size() && nodes[end].group) ++end;
     return end;
 }
@@ -330,7 +339,8 @@ void rewriteConcat(Nodes& nodes) {
         if (!nodes[i].isSymbol("||")) continue;
         if (i == 0) raise(936, "missing expression");
         const size_t start = primaryStart(nodes, i - 1);
-        Nodes arguments(nodes.begin() + static_cast<long>(start), nodes.begin() + static_cast<long>(i));
+        Nodes arguments(nodes.begin() + static_cast<long>(start),
+                        nodes.begin() + static_cast<long>(i));
         size_t end = i;
         while (end < nodes.size() && nodes[end].isSymbol("||")) {
             const size_t operandEnd = primaryEnd(nodes, end + 1);
@@ -340,8 +350,10 @@ void rewriteConcat(Nodes& nodes) {
             end = operandEnd;
         }
         Nodes replacement{Node{word("VIRNO_CONCAT"), {}, false}, makeGroup(std::move(arguments))};
-        nodes.erase(nodes.begin() + static_cast<long>(start), nodes.begin() + static_cast<long>(end));
-        nodes.insert(nodes.begin() + static_cast<long>(start), replacement.begin(), replacement.end());
+        nodes.erase(nodes.begin() + static_cast<long>(start),
+                    nodes.begin() + static_cast<long>(end));
+        nodes.insert(nodes.begin() + static_cast<long>(start), replacement.begin(),
+                     replacement.end());
         i = start + 1;
     }
 }
@@ -366,8 +378,10 @@ TableRef readTableRef(Nodes nodes) {
     TableRef ref;
     if (nodes.empty()) raise(903, "invalid table name");
     const Node& last = nodes.back();
-    if (!last.group && (last.token.kind == TokenKind::Word || last.token.kind == TokenKind::QuotedName)) {
-        ref.name = last.token.kind == TokenKind::Word ? last.token.text : asciiUpper(last.token.text);
+    if (!last.group &&
+        (last.token.kind == TokenKind::Word || last.token.kind == TokenKind::QuotedName)) {
+        ref.name =
+            last.token.kind == TokenKind::Word ? last.token.text : asciiUpper(last.token.text);
         // "SCHEMA.TABLE" without an alias is qualified by its own name.
     }
     ref.nodes = std::move(nodes);
@@ -390,8 +404,10 @@ void collectColumns(const Nodes& nodes, TermColumns& out) {
         }
         if (n.isOuterMark()) {
             const bool qualified = i >= 3 && nodes[i - 2].isSymbol(".") && isNamePart(nodes[i - 3]);
-            if (!qualified) out.unqualifiedMark = true;
-            else out.marked.insert(asciiUpper(nodes[i - 3].token.text));
+            if (!qualified)
+                out.unqualifiedMark = true;
+            else
+                out.marked.insert(asciiUpper(nodes[i - 3].token.text));
             continue;
         }
         if (isNamePart(n) && i + 2 < nodes.size() && nodes[i + 1].isSymbol(".") &&
@@ -437,7 +453,7 @@ std::vector<Nodes> splitWhereTerms(const Nodes& where) {
 }
 
 class SelectCore {
-public:
+  public:
     SelectCore(Nodes nodes, bool levelHasOrderBy, bool partOfCompound)
         : nodes_(std::move(nodes)),
           levelHasOrderBy_(levelHasOrderBy),
@@ -455,8 +471,8 @@ public:
         }
         std::vector<Nodes> terms = splitWhereTerms(slice(whereAt_ + 1, whereEnd_));
         const std::optional<long long> limit = takeRownum(terms);
-        std::vector<Nodes> fromItems = splitAt(slice(fromAt_ + 1, fromEnd_),
-                                               [](const Node& n) { return n.isSymbol(","); });
+        std::vector<Nodes> fromItems =
+            splitAt(slice(fromAt_ + 1, fromEnd_), [](const Node& n) { return n.isSymbol(","); });
         Nodes from = outerJoins(fromItems, terms);
         Nodes out(nodes_.begin(), nodes_.begin() + static_cast<long>(fromAt_ + 1));
         out.insert(out.end(), from.begin(), from.end());
@@ -473,8 +489,9 @@ public:
         if (limit) {
             // The server numbers the rows before it sorts, groups or counts them.
             if (levelHasOrderBy_ || containsTopWord(tail, "GROUP") || aggregates()) {
-                unsupported("ROWNUM together with ORDER BY, GROUP BY, DISTINCT or an aggregate at "
-                            "the same query level");
+                unsupported(
+                    "ROWNUM together with ORDER BY, GROUP BY, DISTINCT or an aggregate at "
+                    "the same query level");
             }
             if (partOfCompound_) unsupported("ROWNUM inside a UNION, INTERSECT or MINUS");
         }
@@ -486,11 +503,12 @@ public:
         return out;
     }
 
-private:
+  private:
     static constexpr size_t npos = static_cast<size_t>(-1);
 
     Nodes slice(size_t from, size_t to) const {
-        return Nodes(nodes_.begin() + static_cast<long>(from), nodes_.begin() + static_cast<long>(to));
+        return Nodes(nodes_.begin() + static_cast<long>(from),
+                     nodes_.begin() + static_cast<long>(to));
     }
 
     // DISTINCT or an aggregate function in the select list.
@@ -518,7 +536,8 @@ private:
             if (nodes_[i].isWord("WHERE")) whereAt_ = i;
         }
         if (whereAt_ == npos) return;
-        if (fromAt_ == npos || fromAt_ > whereAt_) raise(923, "FROM keyword not found where expected");
+        if (fromAt_ == npos || fromAt_ > whereAt_)
+            raise(923, "FROM keyword not found where expected");
         fromEnd_ = whereAt_;
         whereEnd_ = nodes_.size();
         for (size_t i = whereAt_ + 1; i < nodes_.size(); ++i) {
@@ -531,8 +550,9 @@ private:
 
     static void rejectStrayRownum(const Nodes& nodes) {
         if (containsWord(nodes, "ROWNUM")) {
-            unsupported("ROWNUM other than as a condition ROWNUM = 1, ROWNUM <= n or ROWNUM < n "
-                        "joined by AND to the WHERE clause");
+            unsupported(
+                "ROWNUM other than as a condition ROWNUM = 1, ROWNUM <= n or ROWNUM < n "
+                "joined by AND to the WHERE clause");
         }
     }
 
@@ -550,7 +570,8 @@ private:
     // Turns comma-joined tables whose columns carry (+) in WHERE terms into LEFT JOINs.
     Nodes outerJoins(std::vector<Nodes>& fromItems, std::vector<Nodes>& terms) {
         std::vector<TableRef> tables;
-        for (Nodes& item : fromItems) tables.push_back(readTableRef(std::move(item)));
+        for (Nodes& item : fromItems)
+            tables.push_back(readTableRef(std::move(item)));
         auto indexOf = [&](const std::string& name) -> std::optional<size_t> {
             for (size_t t = 0; t < tables.size(); ++t) {
                 if (tables[t].name == name) return t;
@@ -558,8 +579,8 @@ private:
             return std::nullopt;
         };
 
-        std::map<size_t, std::vector<Nodes>> joinTerms;   // optional table -> its ON terms
-        std::map<size_t, std::set<size_t>> dependsOn;     // optional table -> tables it needs
+        std::map<size_t, std::vector<Nodes>> joinTerms;  // optional table -> its ON terms
+        std::map<size_t, std::set<size_t>> dependsOn;    // optional table -> tables it needs
         std::vector<Nodes> remaining;
         for (Nodes& term : terms) {
             if (!containsOuterMark(term)) {
@@ -610,9 +631,9 @@ private:
         return out;
     }
 
-    static size_t optionalTableOf(const Nodes& term,
-                                  const std::function<std::optional<size_t>(const std::string&)>& indexOf,
-                                  std::map<size_t, std::set<size_t>>& dependsOn) {
+    static size_t optionalTableOf(
+        const Nodes& term, const std::function<std::optional<size_t>(const std::string&)>& indexOf,
+        std::map<size_t, std::set<size_t>>& dependsOn) {
         if (containsWord(term, "OR") || containsWord(term, "IN")) {
             raise(1719, "outer join operator (+) not allowed in operand of OR or IN",
                   "condition: " + emitNodes(term));
@@ -660,8 +681,12 @@ bool isComparison(const Node& n) {
            n.isSymbol("<=") || n.isSymbol(">") || n.isSymbol(">=") || n.isWord("BETWEEN");
 }
 
-bool isNumber(const Node& n) { return !n.group && n.token.kind == TokenKind::Number; }
-bool isSign(const Node& n) { return n.isSymbol("-") || n.isSymbol("+"); }
+bool isNumber(const Node& n) {
+    return !n.group && n.token.kind == TokenKind::Number;
+}
+bool isSign(const Node& n) {
+    return n.isSymbol("-") || n.isSymbol("+");
+}
 
 Node numericCast(Nodes number) {
     number.push_back(Node{word("AS"), {}, false});
@@ -679,9 +704,10 @@ void castNumber(Nodes& nodes, size_t at, size_t end) {
 
 // IN (1, 2, -3): every number of a list of numbers; false for any other list.
 bool castNumberList(Nodes& list) {
-    const bool numbersOnly = !list.empty() && std::all_of(list.begin(), list.end(), [](const Node& c) {
-        return isNumber(c) || isSign(c) || c.isSymbol(",");
-    });
+    const bool numbersOnly =
+        !list.empty() && std::all_of(list.begin(), list.end(), [](const Node& c) {
+            return isNumber(c) || isSign(c) || c.isSymbol(",");
+        });
     if (!numbersOnly) return false;
     for (size_t k = 0; k < list.size(); ++k) {
         const bool signedNumber = isSign(list[k]) && k + 1 < list.size() && isNumber(list[k + 1]);
@@ -719,8 +745,8 @@ void castComparedNumbers(Nodes& nodes) {
         if (betweenOpen && before && before->isWord("AND")) betweenOpen = false;
         const bool afterComparison = before && (isComparison(*before) || betweenBound);
         // A sign is the number's own only where no operand stands before it.
-        const bool signedNumber = afterComparison && isSign(nodes[i]) && i + 1 < nodes.size() &&
-                                  isNumber(nodes[i + 1]);
+        const bool signedNumber =
+            afterComparison && isSign(nodes[i]) && i + 1 < nodes.size() && isNumber(nodes[i + 1]);
         if (!signedNumber && !isNumber(nodes[i])) continue;
         const size_t end = signedNumber ? i + 2 : i + 1;
         const bool beforeComparison = end < nodes.size() && isComparison(nodes[end]);
@@ -742,8 +768,8 @@ void rewriteLevel(Nodes& nodes) {
 
 // The selects of a level (several in a UNION) and the ORDER BY of the whole level.
 void rewriteSelects(Nodes& nodes) {
-    const bool hasSelect = std::any_of(nodes.begin(), nodes.end(),
-                                       [](const Node& n) { return n.isWord("SELECT"); });
+    const bool hasSelect =
+        std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return n.isWord("SELECT"); });
     if (!hasSelect) return;
 
     // MINUS is EXCEPT there.
@@ -763,7 +789,8 @@ void rewriteSelects(Nodes& nodes) {
     // and the words that join them.
     Nodes out;
     size_t i = 0;
-    while (i < body.size() && !body[i].isWord("SELECT")) out.push_back(body[i++]);
+    while (i < body.size() && !body[i].isWord("SELECT"))
+        out.push_back(body[i++]);
     Nodes core;
     auto flushCore = [&] {
         if (core.empty()) return;
@@ -825,14 +852,17 @@ std::string objectName(const Token& t) {
 // RPAD(x, n) and LPAD(x, n) columns of a select are texts n characters wide.
 std::vector<int> paddedWidths(const Nodes& tree) {
     std::vector<int> widths;
-    auto select = std::find_if(tree.begin(), tree.end(), [](const Node& n) { return n.isWord("SELECT"); });
+    auto select =
+        std::find_if(tree.begin(), tree.end(), [](const Node& n) { return n.isWord("SELECT"); });
     if (select == tree.end()) return widths;
     auto from = std::find_if(select, tree.end(), [](const Node& n) { return n.isWord("FROM"); });
     const Nodes list(select + 1, from);
     for (const Nodes& item : splitAt(list, [](const Node& n) { return n.isSymbol(","); })) {
         int width = 0;
-        if (item.size() >= 2 && (item[0].isWord("RPAD") || item[0].isWord("LPAD")) && item[1].group) {
-            const auto arguments = splitAt(item[1].children, [](const Node& n) { return n.isSymbol(","); });
+        if (item.size() >= 2 && (item[0].isWord("RPAD") || item[0].isWord("LPAD")) &&
+            item[1].group) {
+            const auto arguments =
+                splitAt(item[1].children, [](const Node& n) { return n.isSymbol(","); });
             if (arguments.size() >= 2 && arguments[1].size() == 1) {
                 if (auto n = integerLiteral(arguments[1][0])) width = static_cast<int>(*n);
             }
@@ -872,9 +902,8 @@ struct ColumnType {
 ColumnType columnTypeOf(const std::string& typeWord, const Node* arguments) {
     std::string size;
     if (arguments) size = emitNodes(arguments->children);
-    if (typeWord == "NUMBER" || typeWord == "INTEGER" || typeWord == "INT" ||
-        typeWord == "FLOAT" || typeWord == "DECIMAL" || typeWord == "NUMERIC" ||
-        typeWord == "SMALLINT") {
+    if (typeWord == "NUMBER" || typeWord == "INTEGER" || typeWord == "INT" || typeWord == "FLOAT" ||
+        typeWord == "DECIMAL" || typeWord == "NUMERIC" || typeWord == "SMALLINT") {
         return {size.empty() ? "NUMBER" : "NUMBER(" + size + ")",
                 "typeof(%C) IN ('integer','real','null')", 1722};
     }
@@ -896,7 +925,8 @@ ColumnType columnTypeOf(const std::string& typeWord, const Node* arguments) {
 }
 
 std::string replaceAll(std::string text, std::string_view from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
     return text;
@@ -911,7 +941,8 @@ Translation translateCreateTable(const std::vector<Token>& tokens) {
     const std::string schema = schemaOf(tr.tableName);
 
     std::string body;
-    for (Nodes& element : splitAt(tree[3].children, [](const Node& n) { return n.isSymbol(","); })) {
+    for (Nodes& element :
+         splitAt(tree[3].children, [](const Node& n) { return n.isSymbol(","); })) {
         if (element.empty()) raise(904, "invalid identifier");
         if (!body.empty()) body += ", ";
         if (element[0].isWord("CONSTRAINT") || element[0].isWord("PRIMARY") ||
@@ -949,7 +980,8 @@ long long signedNumberAfter(const std::vector<Token>& tokens, size_t i) {
         negative = true;
         ++i;
     }
-    if (i >= tokens.size() || tokens[i].kind != TokenKind::Number) raise(2017, "integer value required");
+    if (i >= tokens.size() || tokens[i].kind != TokenKind::Number)
+        raise(2017, "integer value required");
     const long long value = std::stoll(tokens[i].text);
     return negative ? -value : value;
 }
@@ -1012,7 +1044,8 @@ Translation translateBlock(std::string_view sql, const std::vector<Token>& token
     tr.kind = StatementKind::Block;
     if (tokens.front().isWord("DECLARE")) unsupported("DECLARE sections in anonymous blocks");
     size_t end = tokens.size();
-    while (end > 0 && tokens[end - 1].isSymbol(";")) --end;
+    while (end > 0 && tokens[end - 1].isSymbol(";"))
+        --end;
     if (end < 2 || !tokens[end - 1].isWord("END")) {
         raise(6550, "line 1, column 1:\nPLS-00103: Encountered the symbol \"end-of-file\"");
     }
@@ -1074,7 +1107,8 @@ Translation translate(std::string_view sql, const CatalogLookup& catalog) {
     // A trailing ";" ends the text of a plain statement, as the tools send it.
     const StatementKind kind = kindOf(tokens);
     if (kind != StatementKind::Block) {
-        while (!tokens.empty() && tokens.back().isSymbol(";")) tokens.pop_back();
+        while (!tokens.empty() && tokens.back().isSymbol(";"))
+            tokens.pop_back();
     }
     if (tokens.empty()) raise(900, "invalid SQL statement");
     Translation tr;

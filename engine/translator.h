@@ -46,7 +46,7 @@ struct ForeignKeyDefinition {
 
 struct Translation {
     StatementKind kind = StatementKind::Other;
-    std::string sql;  // the statement for the embedded engine
+    std::string sql;                      // the statement for the embedded engine
     std::vector<std::string> parameters;  // upper-case names, each once, in order of first use
     // Widths of result columns that are RPAD or LPAD to a fixed width (0 for the others), as
     // the server describes such a column.
@@ -54,8 +54,8 @@ struct Translation {
     std::vector<BlockStep> steps;
     SequenceDefinition sequence;
     ForeignKeyDefinition foreignKey;
-    std::string primaryKeyName;   // CreateTable: SCHEMA.PK_NAME, empty when unnamed
-    std::string tableName;        // CreateTable: SCHEMA.TABLE
+    std::string primaryKeyName;  // CreateTable: SCHEMA.PK_NAME, empty when unnamed
+    std::string tableName;       // CreateTable: SCHEMA.TABLE
 };
 
 // What the translator needs to know of the database, by upper-case dotted name: whether it is

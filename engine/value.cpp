@@ -39,11 +39,12 @@ std::optional<DateTime> DateTime::fromIso(std::string_view text) {
     }
     auto number = [&](size_t at, size_t length) {
         int value = 0;
-        for (size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+        for (size_t i = at; i < at + length; ++i)
+            value = value * 10 + (text[i] - '0');
         return value;
     };
-    DateTime d{number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2),
-               number(17, 2)};
+    DateTime d{number(0, 4),  number(5, 2),  number(8, 2),
+               number(11, 2), number(14, 2), number(17, 2)};
     if (!d.isValid()) return std::nullopt;
     return d;
 }
@@ -73,8 +74,10 @@ std::string numberToText(double value) {
 }
 
 std::optional<double> parseNumber(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
     if (text.empty()) return std::nullopt;
     if (text.front() == '+') text.remove_prefix(1);
     double value = 0;

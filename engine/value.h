@@ -38,7 +38,7 @@ enum class ValueKind { Null, Integer, Float, Text, DateTime, Blob };
 
 // A database value. Text is UTF-8.
 class Value {
-public:
+  public:
     Value() = default;
     Value(std::nullptr_t) {}
     Value(int v) : data_(static_cast<std::int64_t>(v)) {}
@@ -64,7 +64,7 @@ public:
 
     bool operator==(const Value&) const = default;
 
-private:
+  private:
     std::variant<std::monostate, std::int64_t, double, std::string, DateTime, Blob> data_;
 };
 

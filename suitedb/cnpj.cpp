@@ -8,7 +8,8 @@ namespace {
 
 int checkDigit(const std::string& base, const int* weights) {
     int sum = 0;
-    for (size_t i = 0; i < base.size(); ++i) sum += (base[i] - '0') * weights[i];
+    for (size_t i = 0; i < base.size(); ++i)
+        sum += (base[i] - '0') * weights[i];
     const int remainder = sum % 11;
     return remainder < 2 ? 0 : 11 - remainder;
 }

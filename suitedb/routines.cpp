@@ -25,8 +25,9 @@ void expectArguments(const Arguments& args, size_t count) {
 engine::RoutineBody permission(const std::string& column) {
     return [column](Connection& c, const Arguments& args) {
         expectArguments(args, 0);
-        return c.scalar("SELECT " + column + " FROM VIRNO.USUARIO_PERMISSAO WHERE USUARIO = :USUARIO",
-                        {{"USUARIO", Value(engine::asciiUpper(c.userName()))}});
+        return c.scalar(
+            "SELECT " + column + " FROM VIRNO.USUARIO_PERMISSAO WHERE USUARIO = :USUARIO",
+            {{"USUARIO", Value(engine::asciiUpper(c.userName()))}});
     };
 }
 
@@ -93,9 +94,12 @@ Value zeraInconsistencia(Connection& c, const Arguments& args) {
 }  // namespace
 
 void installRoutines(Connection& connection) {
-    connection.registerRoutine("VIRNO.PKG_VIRNO.GET_NO_INSERT", RoutineKind::Function, permission("NO_INSERT"));
-    connection.registerRoutine("VIRNO.PKG_VIRNO.GET_NO_UPDATE", RoutineKind::Function, permission("NO_UPDATE"));
-    connection.registerRoutine("VIRNO.PKG_VIRNO.GET_NO_DELETE", RoutineKind::Function, permission("NO_DELETE"));
+    connection.registerRoutine("VIRNO.PKG_VIRNO.GET_NO_INSERT", RoutineKind::Function,
+                               permission("NO_INSERT"));
+    connection.registerRoutine("VIRNO.PKG_VIRNO.GET_NO_UPDATE", RoutineKind::Function,
+                               permission("NO_UPDATE"));
+    connection.registerRoutine("VIRNO.PKG_VIRNO.GET_NO_DELETE", RoutineKind::Function,
+                               permission("NO_DELETE"));
     connection.registerRoutine("VIRNO.PKG_VIRNO.GET_EMPRESA", RoutineKind::Function, getEmpresa);
     connection.registerRoutine("VIRNO.PKG_VIRNO.GET_USUARIO", RoutineKind::Function, getUsuario);
     connection.registerRoutine(kSetCompanyRoutine, RoutineKind::Procedure, setEmpresa);

@@ -25,14 +25,19 @@ void runAtomically(engine::Connection& connection, std::string_view script) {
 
 }  // namespace
 
-void createSchema(engine::Connection& connection) { runAtomically(connection, scripts::schema); }
+void createSchema(engine::Connection& connection) {
+    runAtomically(connection, scripts::schema);
+}
 
-void seedDemoData(engine::Connection& connection) { runAtomically(connection, scripts::demo_data); }
+void seedDemoData(engine::Connection& connection) {
+    runAtomically(connection, scripts::demo_data);
+}
 
 bool hasSchema(engine::Connection& connection) {
     return connection
-               .scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = "
-                       "'VIRNO_PDV.FORMA_PAGAMENTO'")
+               .scalar(
+                   "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                   "'VIRNO_PDV.FORMA_PAGAMENTO'")
                .asInteger() > 0;
 }
 

@@ -19,12 +19,14 @@ namespace fs = std::filesystem;
 
 // A file of this test process: ctest runs tests in parallel processes.
 std::string tempFile(const std::string& name) {
-    return (fs::path(::testing::TempDir()) / ("virno_" + std::to_string(getpid()) + "_" + name)).string();
+    return (fs::path(::testing::TempDir()) / ("virno_" + std::to_string(getpid()) + "_" + name))
+        .string();
 }
 
 // A database file with its write-ahead log and shared-memory files.
 void removeDatabase(const std::string& path) {
-    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(path + suffix);
 }
 
 const std::vector<std::string> kListStatement = {
@@ -41,11 +43,15 @@ const std::vector<std::string> kListStatement = {
     ")"};
 
 const std::vector<std::string> kModify = {
-    "update VIRNO_PDV.FORMA_PAGAMENTO", "set", "  CODIGO_FORMA_PAGAMENTO = :CODIGO_FORMA_PAGAMENTO,",
-    "  DESCRICAO = :DESCRICAO,", "  TIPO_PAGAMENTO = :TIPO_PAGAMENTO,",
+    "update VIRNO_PDV.FORMA_PAGAMENTO",
+    "set",
+    "  CODIGO_FORMA_PAGAMENTO = :CODIGO_FORMA_PAGAMENTO,",
+    "  DESCRICAO = :DESCRICAO,",
+    "  TIPO_PAGAMENTO = :TIPO_PAGAMENTO,",
     "  ID_ESPECIE_COBRANCA = :ID_ESPECIE_COBRANCA,",
     "  CODIGO_FORMA_PGTO_SEFAZ = :CODIGO_FORMA_PGTO_SEFAZ,",
-    "  DESC_MEIO_PAGAMENTO_SEFAZ = :DESC_MEIO_PAGAMENTO_SEFAZ", "where",
+    "  DESC_MEIO_PAGAMENTO_SEFAZ = :DESC_MEIO_PAGAMENTO_SEFAZ",
+    "where",
     "  ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO"};
 const std::vector<std::string> kInsert = {
     "insert into VIRNO_PDV.FORMA_PAGAMENTO",
@@ -59,7 +65,7 @@ const std::vector<std::string> kDelete = {"delete from VIRNO_PDV.FORMA_PAGAMENTO
 
 // One demo database file per test, copied from one made for the whole suite.
 class DataAccess : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         templatePath() = tempFile("template.db");
         removeDatabase(templatePath());
@@ -161,10 +167,11 @@ TEST_F(DataAccess, ASecondAdoptionClosesWhatWasOpen) {
 
 TEST_F(DataAccess, AClosedConnectionOpensWithItsOwnParametersAndNeverMakesAFile) {
     database.close();
-    database.setParams({"SERVER NAME=" + path, "USER NAME=SEM_INSERT", "PASSWORD=segredo",
-                        "DEFAULT COMPANY=2"});
+    database.setParams(
+        {"SERVER NAME=" + path, "USER NAME=SEM_INSERT", "PASSWORD=segredo", "DEFAULT COMPANY=2"});
     Query q("Data_Base", session);
-    q.sql().add("SELECT VIRNO.PKG_VIRNO.GET_EMPRESA E, NVL(virno.pkg_virno.get_NO_INSERT,0) I FROM DUAL");
+    q.sql().add(
+        "SELECT VIRNO.PKG_VIRNO.GET_EMPRESA E, NVL(virno.pkg_virno.get_NO_INSERT,0) I FROM DUAL");
     q.open();
     EXPECT_TRUE(database.connected());
     EXPECT_FALSE(database.handleAdopted());
@@ -201,15 +208,16 @@ TEST_F(DataAccess, StatementLinesAndParameters) {
     q.next();
     EXPECT_TRUE(q.eof());
     q.sql().add("");
-    EXPECT_FALSE(q.active());  // a changed statement closes the query
+    EXPECT_FALSE(q.active());                              // a changed statement closes the query
     EXPECT_EQ(q.paramByName("TIPO").value(), Value(3.0));  // and keeps the values of its names
 }
 
 TEST_F(DataAccess, FieldsHaveKindsSizesAndValuesAsTextNumberAndDate) {
     Query q("Data_Base", session);
-    q.sql().add("SELECT F.DESCRICAO, F.ID_FORMA_PAGAMENTO, C.CRIACAO_DATA, E.LOGOTIPO FROM "
-                "VIRNO_PDV.FORMA_PAGAMENTO F, VIRNO_PDV.CUPOM C, VIRNO_FIS.EMPRESA E WHERE "
-                "F.CODIGO_FORMA_PAGAMENTO = 1 AND E.CODIGO_EMPRESA = 1 AND ROWNUM = 1");
+    q.sql().add(
+        "SELECT F.DESCRICAO, F.ID_FORMA_PAGAMENTO, C.CRIACAO_DATA, E.LOGOTIPO FROM "
+        "VIRNO_PDV.FORMA_PAGAMENTO F, VIRNO_PDV.CUPOM C, VIRNO_FIS.EMPRESA E WHERE "
+        "F.CODIGO_FORMA_PAGAMENTO = 1 AND E.CODIGO_EMPRESA = 1 AND ROWNUM = 1");
     q.open();
     Field& description = q.fieldByName("descricao");
     EXPECT_EQ(description.kind(), FieldKind::Text);
@@ -238,7 +246,8 @@ TEST_F(DataAccess, RowsAreFetchedAsTheyAreVisited) {
     q.sql().add("SELECT N FROM VIRNO.MUITAS");
     q.open();
     EXPECT_EQ(q.fetchedRowCount(), 1);
-    for (int i = 0; i < 9; ++i) q.next();
+    for (int i = 0; i < 9; ++i)
+        q.next();
     EXPECT_EQ(q.recNo(), 10);
     EXPECT_EQ(q.fetchedRowCount(), 10);
     q.prior();
@@ -337,7 +346,8 @@ TEST_F(DataAccess, OldAndNewValues) {
 TEST_F(DataAccess, ABeforeEventThatThrowsLeavesTheRowAsItWas) {
     Query& q = openList();
     q.beforePost = [](Query& self) {
-        if (self.fieldByName("DESCRICAO").isNull()) throw std::runtime_error("É necessário informar uma Descrição !");
+        if (self.fieldByName("DESCRICAO").isNull())
+            throw std::runtime_error("É necessário informar uma Descrição !");
     };
     q.beforeDelete = [](Query& self) {
         if (self.fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger() <= 6) {
@@ -403,7 +413,8 @@ TEST_F(DataAccess, DataSourcesTellTheirControls) {
     q.fieldByName("DESCRICAO").setAsString("x");
     q.cancel();
     q.next();
-    EXPECT_EQ(control.heard, (std::vector<std::string>{"state", "field DESCRICAO", "state", "rows", "rows"}));
+    EXPECT_EQ(control.heard,
+              (std::vector<std::string>{"state", "field DESCRICAO", "state", "rows", "rows"}));
     EXPECT_EQ(source.state(), DataSetState::Browse);
 }
 
@@ -412,14 +423,21 @@ TEST_F(DataAccess, TheRoadOfASaveAndOfAFailedSave) {
     Query& q = openList();
     q.afterInsert = [&](Query& self) {
         self.fieldByName("ID_FORMA_PAGAMENTO")
-            .setAsFloat(host().scalar("SELECT VIRNO_PDV.SQ_FORMA_PAGAMENTO.NEXTVAL SEQUENCIAL FROM DUAL").asDouble());
+            .setAsFloat(
+                host()
+                    .scalar("SELECT VIRNO_PDV.SQ_FORMA_PAGAMENTO.NEXTVAL SEQUENCIAL FROM DUAL")
+                    .asDouble());
         self.fieldByName("CODIGO_FORMA_PAGAMENTO")
-            .setAsFloat(host().scalar("SELECT NVL(MAX(CODIGO_FORMA_PAGAMENTO),0)+1 SEQUENCIAL FROM VIRNO_PDV.FORMA_PAGAMENTO").asDouble());
+            .setAsFloat(host()
+                            .scalar("SELECT NVL(MAX(CODIGO_FORMA_PAGAMENTO),0)+1 SEQUENCIAL FROM "
+                                    "VIRNO_PDV.FORMA_PAGAMENTO")
+                            .asDouble());
         self.fieldByName("ATIVO").setAsInteger(1);
         self.fieldByName("CODIGO_FORMA_PGTO_SEFAZ").setAsString("99");
     };
     q.beforePost = [](Query& self) {
-        if (self.fieldByName("DESCRICAO").isNull()) throw std::runtime_error("É necessário informar uma Descrição !");
+        if (self.fieldByName("DESCRICAO").isNull())
+            throw std::runtime_error("É necessário informar uma Descrição !");
     };
     auto save = [&] {
         if (!database.inTransaction()) database.startTransaction();
@@ -429,6 +447,7 @@ TEST_F(DataAccess, TheRoadOfASaveAndOfAFailedSave) {
             database.commit();
         } catch (...) {
             if (database.inTransaction()) database.rollback();
+            q.edit();  // back to editing, with what the user typed
             throw;
         }
         q.commitUpdates();
@@ -441,8 +460,15 @@ TEST_F(DataAccess, TheRoadOfASaveAndOfAFailedSave) {
     q.fieldByName("TIPO_PAGAMENTO").setAsInteger(4);
     q.fieldByName("ID_ESPECIE_COBRANCA").setAsFloat(1);
     q.fieldByName("DESC_MEIO_PAGAMENTO_SEFAZ").setAsString("CARTEIRA");
+    host().injectFault({"insert into VIRNO_PDV.FORMA_PAGAMENTO", 1});
+    EXPECT_THROW(save(), engine::DatabaseError);  // the new row waits to be saved again
+    EXPECT_EQ(count("DESCRICAO = 'Carteira Digital'"), 0);
+    EXPECT_EQ(q.updateStatus(), UpdateStatus::Inserted);
+    EXPECT_EQ(q.fieldByName("DESCRICAO").asString(), "Carteira Digital");
     save();
-    EXPECT_EQ(count("DESCRICAO = 'Carteira Digital' AND CODIGO_FORMA_PAGAMENTO = 12 AND ID_FORMA_PAGAMENTO = 1000"), 1);
+    EXPECT_EQ(count("DESCRICAO = 'Carteira Digital' AND CODIGO_FORMA_PAGAMENTO = 12 AND "
+                    "ID_FORMA_PAGAMENTO = 1000"),
+              1);
 
     // A commit that fails: the transaction rolls back, the row returns to the cache and the
     // user's input is still there to correct and save again.
@@ -453,7 +479,9 @@ TEST_F(DataAccess, TheRoadOfASaveAndOfAFailedSave) {
     EXPECT_FALSE(database.inTransaction());
     EXPECT_EQ(count("DESCRICAO = 'Carteira Digital'"), 1);
     EXPECT_TRUE(q.updatesPending());
+    EXPECT_EQ(q.state(), DataSetState::Edit);
     EXPECT_EQ(q.fieldByName("DESCRICAO").asString(), "Carteira Digital (nova)");
+    EXPECT_EQ(q.fieldByName("DESCRICAO").oldValue().asText(), "Carteira Digital");
     save();
     EXPECT_EQ(count("DESCRICAO = 'Carteira Digital (nova)'"), 1);
 }

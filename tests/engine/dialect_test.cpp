@@ -34,7 +34,7 @@ int errorCode(Connection& c, const std::string& sql, const Parameters& parameter
 }
 
 class Dialect : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         c = openDemo();
         c->executeScript(R"(
@@ -49,20 +49,23 @@ protected:
 };
 
 TEST_F(Dialect, SchemaObjectsResolveWithoutRegardToCaseAndAliasesStayAliases) {
-    expectRows(*c, {
-        {"select id from virno.t_dialeto where id = 1", {"1"}},
-        {"SELECT Id FROM Virno.T_Dialeto WHERE Id = 2", {"2"}},
-        {"SELECT VIRNO.T_DIALETO.ID FROM VIRNO.T_DIALETO WHERE ID = 3", {"3"}},
-        // An alias spelt like a schema still names its table.
-        {"SELECT virno.ID FROM VIRNO.T_DIALETO virno WHERE virno.ID = 1", {"1"}},
-        {"SELECT virno_pdv.CODIGO_PDV FROM (SELECT CODIGO_PDV FROM VIRNO_PDV.PDV WHERE "
-         "SEQUENCIAL_PDV = 11) virno_pdv", {"1"}},
-    });
+    expectRows(*c,
+               {
+                   {"select id from virno.t_dialeto where id = 1", {"1"}},
+                   {"SELECT Id FROM Virno.T_Dialeto WHERE Id = 2", {"2"}},
+                   {"SELECT VIRNO.T_DIALETO.ID FROM VIRNO.T_DIALETO WHERE ID = 3", {"3"}},
+                   // An alias spelt like a schema still names its table.
+                   {"SELECT virno.ID FROM VIRNO.T_DIALETO virno WHERE virno.ID = 1", {"1"}},
+                   {"SELECT virno_pdv.CODIGO_PDV FROM (SELECT CODIGO_PDV FROM VIRNO_PDV.PDV WHERE "
+                    "SEQUENCIAL_PDV = 11) virno_pdv",
+                    {"1"}},
+               });
 }
 
 TEST_F(Dialect, UnquotedResultNamesComeBackUpperCaseQuotedOnesAsWritten) {
-    EXPECT_EQ(columnNames(*c, "select id, nome apelido, count(1), \"Data\" from virno.t_dialeto "
-                              "x, (select sysdate \"Data\" from dual) group by id, nome"),
+    EXPECT_EQ(columnNames(*c,
+                          "select id, nome apelido, count(1), \"Data\" from virno.t_dialeto "
+                          "x, (select sysdate \"Data\" from dual) group by id, nome"),
               (std::vector<std::string>{"ID", "APELIDO", "COUNT(1)", "Data"}));
 }
 
@@ -86,8 +89,9 @@ TEST_F(Dialect, SequenceValuesAreNeverGivenTwiceEvenAfterARollback) {
     EXPECT_EQ(c->scalar("SELECT VIRNO.SQ_TESTE.NEXTVAL FROM DUAL").asInteger(), 15);
     EXPECT_EQ(c->scalar("SELECT VIRNO.SQ_TESTE.CURRVAL FROM DUAL").asInteger(), 15);
     // A failing block rolls its steps back, not the values it took.
-    EXPECT_NE(errorCode(*c, "BEGIN INSERT INTO VIRNO.T_DIALETO (ID) VALUES (VIRNO.SQ_TESTE.NEXTVAL); "
-                            "INSERT INTO VIRNO.T_DIALETO (ID) VALUES (1); END;"),
+    EXPECT_NE(errorCode(*c,
+                        "BEGIN INSERT INTO VIRNO.T_DIALETO (ID) VALUES (VIRNO.SQ_TESTE.NEXTVAL); "
+                        "INSERT INTO VIRNO.T_DIALETO (ID) VALUES (1); END;"),
               0);
     EXPECT_EQ(c->scalar("SELECT SQ_TESTE.NEXTVAL FROM DUAL").asInteger(), 25);
     EXPECT_EQ(errorCode(*c, "SELECT VIRNO.SQ_NAO_EXISTE.NEXTVAL FROM DUAL"), 2289);
@@ -95,10 +99,10 @@ TEST_F(Dialect, SequenceValuesAreNeverGivenTwiceEvenAfterARollback) {
 
 TEST_F(Dialect, RoutinesWithAndWithoutParenthesesAndProceduresInBlocks) {
     expectRows(*c, {
-        {"select VIRNO.PKG_VIRNO.Get_Empresa EMPRESA from dual", {"1"}},
-        {"select virno.pkg_virno.get_empresa() from dual", {"1"}},
-        {"select virno_mat.cnpj('11.222.333/0001-81') from dual", {"S"}},
-    });
+                       {"select VIRNO.PKG_VIRNO.Get_Empresa EMPRESA from dual", {"1"}},
+                       {"select virno.pkg_virno.get_empresa() from dual", {"1"}},
+                       {"select virno_mat.cnpj('11.222.333/0001-81') from dual", {"S"}},
+                   });
     c->execute("BEGIN VIRNO.PKG_VIRNO.SET_EMPRESA(2); END;");
     EXPECT_EQ(c->currentCompany(), 2);
     c->execute("BEGIN virno.pkg_virno.set_empresa(:E); END;", {{"E", Value(3.0)}});
@@ -106,12 +110,14 @@ TEST_F(Dialect, RoutinesWithAndWithoutParenthesesAndProceduresInBlocks) {
 }
 
 TEST_F(Dialect, BlocksAreAtomic) {
-    c->execute("BEGIN DELETE VIRNO.T_DIALETO WHERE ID = 1; UPDATE VIRNO.T_DIALETO SET NOME = 'x' "
-               "WHERE ID = 2; END;");
+    c->execute(
+        "BEGIN DELETE VIRNO.T_DIALETO WHERE ID = 1; UPDATE VIRNO.T_DIALETO SET NOME = 'x' "
+        "WHERE ID = 2; END;");
     EXPECT_EQ(rows(*c, "SELECT ID, NOME FROM VIRNO.T_DIALETO ORDER BY ID"),
               (std::vector<std::string>{"2|x", "3|~"}));
-    const int code = errorCode(*c, "BEGIN DELETE VIRNO.T_DIALETO; INSERT INTO VIRNO.T_DIALETO (ID) "
-                                   "VALUES (NULL); END;");
+    const int code = errorCode(*c,
+                               "BEGIN DELETE VIRNO.T_DIALETO; INSERT INTO VIRNO.T_DIALETO (ID) "
+                               "VALUES (NULL); END;");
     EXPECT_EQ(code, 1400);
     EXPECT_EQ(rows(*c, "SELECT COUNT(*) FROM VIRNO.T_DIALETO"), (std::vector<std::string>{"2"}));
     // Inside a transaction too: the block's failure leaves the transaction's own work.
@@ -130,16 +136,20 @@ TEST_F(Dialect, DeleteWithoutFrom) {
 }
 
 TEST_F(Dialect, RownumLimitsTheLevelWhereItStands) {
-    expectRows(*c, {
-        {"SELECT NVL(NOME, '-') FROM VIRNO.T_DIALETO WHERE ROWNUM = 1 AND ID >= 3", {"-"}},
-        {"SELECT ID FROM VIRNO.T_DIALETO WHERE ROWNUM = 2", {}},
-        {"SELECT COUNT(*) FROM (SELECT ID FROM VIRNO.T_DIALETO WHERE rownum <= 2)", {"2"}},
-        {"SELECT COUNT(*) FROM (SELECT ID FROM VIRNO.T_DIALETO WHERE rownum < 3 AND ID > 1)", {"2"}},
-        {"SELECT q.ID FROM (SELECT ID FROM VIRNO.T_DIALETO ORDER BY VALOR DESC) q WHERE rownum = 1",
-         {"3"}},
-        {"SELECT q.ID FROM (SELECT ID FROM VIRNO.T_DIALETO ORDER BY VALOR) q WHERE rownum <= 2",
-         {"2", "1"}},
-    });
+    expectRows(
+        *c,
+        {
+            {"SELECT NVL(NOME, '-') FROM VIRNO.T_DIALETO WHERE ROWNUM = 1 AND ID >= 3", {"-"}},
+            {"SELECT ID FROM VIRNO.T_DIALETO WHERE ROWNUM = 2", {}},
+            {"SELECT COUNT(*) FROM (SELECT ID FROM VIRNO.T_DIALETO WHERE rownum <= 2)", {"2"}},
+            {"SELECT COUNT(*) FROM (SELECT ID FROM VIRNO.T_DIALETO WHERE rownum < 3 AND ID > 1)",
+             {"2"}},
+            {"SELECT q.ID FROM (SELECT ID FROM VIRNO.T_DIALETO ORDER BY VALOR DESC) q WHERE rownum "
+             "= 1",
+             {"3"}},
+            {"SELECT q.ID FROM (SELECT ID FROM VIRNO.T_DIALETO ORDER BY VALOR) q WHERE rownum <= 2",
+             {"2", "1"}},
+        });
     // The server numbers rows before it sorts them: that order has no equal here.
     EXPECT_EQ(errorCode(*c, "SELECT ID FROM VIRNO.T_DIALETO WHERE ROWNUM = 1 ORDER BY ID"), 3001);
     EXPECT_EQ(errorCode(*c, "SELECT COUNT(*) FROM VIRNO.T_DIALETO WHERE ROWNUM = 1"), 3001);
@@ -148,7 +158,7 @@ TEST_F(Dialect, RownumLimitsTheLevelWhereItStands) {
 }
 
 class OuterJoin : public Dialect {
-protected:
+  protected:
     void SetUp() override {
         Dialect::SetUp();
         c->executeScript(R"(
@@ -165,28 +175,33 @@ protected:
 };
 
 TEST_F(OuterJoin, MarkedTablesBecomeLeftJoins) {
-    expectRows(*c, {
-        {"SELECT P.NOME, F.NOME FROM VIRNO.T_PAI P, VIRNO.T_FILHO F WHERE P.ID = F.ID_PAI(+) "
-         "ORDER BY 1, 2",
-         {"p1|f10", "p1|f11", "p2|~"}},
-        // The marked side may stand left, and an extra condition on the optional table stays
-        // in the join.
-        {"SELECT P.NOME, F.NOME FROM VIRNO.T_FILHO F, VIRNO.T_PAI P WHERE F.ID_PAI(+) = P.ID AND "
-         "F.NOME(+) = 'f11' ORDER BY 1",
-         {"p1|f11", "p2|~"}},
-        // A chain: the grandchild joins to the optional child.
-        {"SELECT P.NOME, F.NOME, N.NOME FROM VIRNO.T_NETO N, VIRNO.T_FILHO F, VIRNO.T_PAI P "
-         "WHERE P.ID = F.ID_PAI(+) AND F.ID = N.ID_FILHO(+) ORDER BY 1, 2",
-         {"p1|f10|n100", "p1|f11|~", "p2|~|~"}},
-        // A plain condition on the optional table filters after the join, as on the server.
-        {"SELECT P.NOME FROM VIRNO.T_PAI P, VIRNO.T_FILHO F WHERE P.ID = F.ID_PAI(+) AND F.ID IS "
-         "NULL",
-         {"p2"}},
-        // Inside a sub-select, a level of its own; a text with (+) inside is left alone.
-        {"SELECT COUNT(*), MAX('(+)') FROM (SELECT P.ID FROM VIRNO.T_PAI P, VIRNO.T_FILHO F WHERE "
-         "P.ID = F.ID_PAI (+))",
-         {"3|(+)"}},
-    });
+    expectRows(
+        *c,
+        {
+            {"SELECT P.NOME, F.NOME FROM VIRNO.T_PAI P, VIRNO.T_FILHO F WHERE P.ID = F.ID_PAI(+) "
+             "ORDER BY 1, 2",
+             {"p1|f10", "p1|f11", "p2|~"}},
+            // The marked side may stand left, and an extra condition on the optional table stays
+            // in the join.
+            {"SELECT P.NOME, F.NOME FROM VIRNO.T_FILHO F, VIRNO.T_PAI P WHERE F.ID_PAI(+) = P.ID "
+             "AND "
+             "F.NOME(+) = 'f11' ORDER BY 1",
+             {"p1|f11", "p2|~"}},
+            // A chain: the grandchild joins to the optional child.
+            {"SELECT P.NOME, F.NOME, N.NOME FROM VIRNO.T_NETO N, VIRNO.T_FILHO F, VIRNO.T_PAI P "
+             "WHERE P.ID = F.ID_PAI(+) AND F.ID = N.ID_FILHO(+) ORDER BY 1, 2",
+             {"p1|f10|n100", "p1|f11|~", "p2|~|~"}},
+            // A plain condition on the optional table filters after the join, as on the server.
+            {"SELECT P.NOME FROM VIRNO.T_PAI P, VIRNO.T_FILHO F WHERE P.ID = F.ID_PAI(+) AND F.ID "
+             "IS "
+             "NULL",
+             {"p2"}},
+            // Inside a sub-select, a level of its own; a text with (+) inside is left alone.
+            {"SELECT COUNT(*), MAX('(+)') FROM (SELECT P.ID FROM VIRNO.T_PAI P, VIRNO.T_FILHO F "
+             "WHERE "
+             "P.ID = F.ID_PAI (+))",
+             {"3|(+)"}},
+        });
 }
 
 TEST_F(OuterJoin, ShapesThatCannotBeRewrittenNameTheConstruct) {
@@ -215,39 +230,50 @@ TEST_F(OuterJoin, ShapesThatCannotBeRewrittenNameTheConstruct) {
 }
 
 TEST_F(Dialect, Functions) {
-    expectRows(*c, {
-        {"SELECT NVL(NOME, 'vazio'), NVL(VALOR, 0) FROM VIRNO.T_DIALETO WHERE ID = 3", {"vazio|100"}},
-        {"SELECT DECODE(ID, 1, 'um', 2, 'dois', 'outro') FROM VIRNO.T_DIALETO ORDER BY ID",
-         {"um", "dois", "outro"}},
-        {"SELECT DECODE(NOME, NULL, 'nulo', 'x') FROM VIRNO.T_DIALETO WHERE ID = 3", {"nulo"}},
-        {"SELECT DECODE(5, 1, 'a') FROM DUAL", {"~"}},
-        {"SELECT TO_CHAR(TO_DATE('31.12.2024 23:59:58', 'DD/MM/YYYY HH24:MI:SS'), 'DD/MM/YYYY "
-         "HH24:MI:SS') FROM DUAL",
-         {"31/12/2024 23:59:58"}},
-        {"SELECT TO_DATE('01/02/2024', 'DD-MM-YYYY'), TO_DATE('2024 2 1', 'YYYY-MM-DD') FROM DUAL",
-         {"2024-02-01 00:00:00|2024-02-01 00:00:00"}},
-        {"SELECT TO_CHAR(1234.5, 'FM9,990.00'), TO_CHAR(0.5), TO_CHAR(7), TO_CHAR(-2.25) FROM DUAL",
-         {"1,234.50|.5|7|-2.25"}},
-        {"SELECT TRUNC(QUANDO), TRUNC(QUANDO, 'MM'), TRUNC(-7.9), TRUNC(7.99, 1) FROM VIRNO.T_DIALETO "
-         "WHERE ID = 1",
-         {"2024-01-02 00:00:00|2024-01-01 00:00:00|-7|7.9"}},
-        {"SELECT RPAD('ab', 4, '*'), LPAD('ab', 5, 'xy'), RPAD('ação', 2), LPAD('x', 0) FROM DUAL",
-         {"ab**|xyxab|aç|~"}},
-        {"SELECT SUBSTR('ação!', 2, 2), SUBSTR('abc', -2), SUBSTR('abc', 0, 1), SUBSTR('abc', 5) "
-         "FROM DUAL",
-         {"çã|bc|a|~"}},
-        {"SELECT INSTR('ação ação', 'ção'), INSTR('abcabc', 'b', 1, 2), INSTR('abcabc', 'b', -1), "
-         "INSTR('abc', 'z') FROM DUAL",
-         {"2|5|5|0"}},
-        {"SELECT LENGTH('ação'), LENGTH(NULL), LENGTH('') FROM DUAL", {"4|~|~"}},
-        {"SELECT UPPER('ação é ñ ÿ'), LOWER('ÇÃO Ü'), Upper(NOME) FROM VIRNO.T_DIALETO WHERE ID = 1",
-         {"AÇÃO É Ñ Ÿ|ção ü|AÇÃO"}},
-        {"SELECT 'a' || NULL || 'b', NULL || NULL, ID || '-' || NOME, 1.5 || '' FROM "
-         "VIRNO.T_DIALETO WHERE ID = 3",
-         {"ab|~|3-|1.5"}},
-        {"SELECT TRIM('  x  '), LTRIM('xxy', 'x'), REPLACE('a-b-c', '-'), TO_NUMBER(' 12.5 ') FROM DUAL",
-         {"x|y|abc|12.5"}},
-    });
+    expectRows(
+        *c,
+        {
+            {"SELECT NVL(NOME, 'vazio'), NVL(VALOR, 0) FROM VIRNO.T_DIALETO WHERE ID = 3",
+             {"vazio|100"}},
+            {"SELECT DECODE(ID, 1, 'um', 2, 'dois', 'outro') FROM VIRNO.T_DIALETO ORDER BY ID",
+             {"um", "dois", "outro"}},
+            {"SELECT DECODE(NOME, NULL, 'nulo', 'x') FROM VIRNO.T_DIALETO WHERE ID = 3", {"nulo"}},
+            {"SELECT DECODE(5, 1, 'a') FROM DUAL", {"~"}},
+            {"SELECT TO_CHAR(TO_DATE('31.12.2024 23:59:58', 'DD/MM/YYYY HH24:MI:SS'), 'DD/MM/YYYY "
+             "HH24:MI:SS') FROM DUAL",
+             {"31/12/2024 23:59:58"}},
+            {"SELECT TO_DATE('01/02/2024', 'DD-MM-YYYY'), TO_DATE('2024 2 1', 'YYYY-MM-DD') FROM "
+             "DUAL",
+             {"2024-02-01 00:00:00|2024-02-01 00:00:00"}},
+            {"SELECT TO_CHAR(1234.5, 'FM9,990.00'), TO_CHAR(0.5), TO_CHAR(7), TO_CHAR(-2.25) FROM "
+             "DUAL",
+             {"1,234.50|.5|7|-2.25"}},
+            {"SELECT TRUNC(QUANDO), TRUNC(QUANDO, 'MM'), TRUNC(-7.9), TRUNC(7.99, 1) FROM "
+             "VIRNO.T_DIALETO "
+             "WHERE ID = 1",
+             {"2024-01-02 00:00:00|2024-01-01 00:00:00|-7|7.9"}},
+            {"SELECT RPAD('ab', 4, '*'), LPAD('ab', 5, 'xy'), RPAD('ação', 2), LPAD('x', 0) FROM "
+             "DUAL",
+             {"ab**|xyxab|aç|~"}},
+            {"SELECT SUBSTR('ação!', 2, 2), SUBSTR('abc', -2), SUBSTR('abc', 0, 1), SUBSTR('abc', "
+             "5) "
+             "FROM DUAL",
+             {"çã|bc|a|~"}},
+            {"SELECT INSTR('ação ação', 'ção'), INSTR('abcabc', 'b', 1, 2), INSTR('abcabc', 'b', "
+             "-1), "
+             "INSTR('abc', 'z') FROM DUAL",
+             {"2|5|5|0"}},
+            {"SELECT LENGTH('ação'), LENGTH(NULL), LENGTH('') FROM DUAL", {"4|~|~"}},
+            {"SELECT UPPER('ação é ñ ÿ'), LOWER('ÇÃO Ü'), Upper(NOME) FROM VIRNO.T_DIALETO WHERE "
+             "ID = 1",
+             {"AÇÃO É Ñ Ÿ|ção ü|AÇÃO"}},
+            {"SELECT 'a' || NULL || 'b', NULL || NULL, ID || '-' || NOME, 1.5 || '' FROM "
+             "VIRNO.T_DIALETO WHERE ID = 3",
+             {"ab|~|3-|1.5"}},
+            {"SELECT TRIM('  x  '), LTRIM('xxy', 'x'), REPLACE('a-b-c', '-'), TO_NUMBER(' 12.5 ') "
+             "FROM DUAL",
+             {"x|y|abc|12.5"}},
+        });
 }
 
 TEST_F(Dialect, ToDateRejectsWhatTheServerRejects) {
@@ -256,8 +282,8 @@ TEST_F(Dialect, ToDateRejectsWhatTheServerRejects) {
         const char* format;
         int code;
     } cases[] = {
-        {"aa/01/2024", "DD/MM/YYYY", 1858}, {"01/13/2024", "DD/MM/YYYY", 1843},
-        {"30/02/2024", "DD/MM/YYYY", 1847}, {"01/01/2024 24", "DD/MM/YYYY HH24", 1850},
+        {"aa/01/2024", "DD/MM/YYYY", 1858},   {"01/13/2024", "DD/MM/YYYY", 1843},
+        {"30/02/2024", "DD/MM/YYYY", 1847},   {"01/01/2024 24", "DD/MM/YYYY HH24", 1850},
         {"01/01/2024 9", "DD/MM/YYYY", 1830}, {"01/01/2024", "DD/MM/YYYY QQ", 1821},
     };
     for (const auto& k : cases) {
@@ -272,29 +298,32 @@ TEST_F(Dialect, EmptyTextIsNull) {
     c->execute("UPDATE VIRNO.T_DIALETO SET NOME = '' WHERE ID = 1");
     c->execute("UPDATE VIRNO.T_DIALETO SET NOME = :N WHERE ID = 2", {{"N", Value("")}});
     expectRows(*c, {
-        {"SELECT COUNT(*) FROM VIRNO.T_DIALETO WHERE NOME IS NULL", {"3"}},
-        {"SELECT COUNT(*) FROM VIRNO.T_DIALETO WHERE NOME = ''", {"0"}},
-        {"SELECT NVL(SUBSTR('abc', 4), 'nulo'), NVL(TRIM('   '), 'nulo') FROM DUAL", {"nulo|nulo"}},
-    });
+                       {"SELECT COUNT(*) FROM VIRNO.T_DIALETO WHERE NOME IS NULL", {"3"}},
+                       {"SELECT COUNT(*) FROM VIRNO.T_DIALETO WHERE NOME = ''", {"0"}},
+                       {"SELECT NVL(SUBSTR('abc', 4), 'nulo'), NVL(TRIM('   '), 'nulo') FROM DUAL",
+                        {"nulo|nulo"}},
+                   });
 }
 
 TEST_F(Dialect, LikeIsCaseSensitive) {
     expectRows(*c, {
-        {"SELECT ID FROM VIRNO.T_DIALETO WHERE NOME LIKE 'B%'", {"2"}},
-        {"SELECT ID FROM VIRNO.T_DIALETO WHERE NOME LIKE 'b%'", {}},
-        {"SELECT ID FROM VIRNO.T_DIALETO WHERE Upper(NOME) LIKE '%ÇÃ%'", {"1"}},
-    });
+                       {"SELECT ID FROM VIRNO.T_DIALETO WHERE NOME LIKE 'B%'", {"2"}},
+                       {"SELECT ID FROM VIRNO.T_DIALETO WHERE NOME LIKE 'b%'", {}},
+                       {"SELECT ID FROM VIRNO.T_DIALETO WHERE Upper(NOME) LIKE '%ÇÃ%'", {"1"}},
+                   });
 }
 
 TEST_F(Dialect, NumbersCompareAsNumbersAndDatesInTimeOrder) {
-    expectRows(*c, {
-        {"SELECT ID FROM VIRNO.T_DIALETO WHERE VALOR > '9.5' ORDER BY VALOR", {"1", "3"}},
-        {"SELECT ID FROM VIRNO.T_DIALETO ORDER BY VALOR", {"2", "1", "3"}},
-        {"SELECT ID FROM VIRNO.T_DIALETO WHERE QUANDO > TO_DATE('01/01/2024 23:59:59', "
-         "'DD/MM/YYYY HH24:MI:SS')",
-         {"1"}},
-    });
-    Statement s = c->prepare("SELECT QUANDO, VALOR FROM VIRNO.T_DIALETO WHERE QUANDO < :D ORDER BY QUANDO");
+    expectRows(
+        *c, {
+                {"SELECT ID FROM VIRNO.T_DIALETO WHERE VALOR > '9.5' ORDER BY VALOR", {"1", "3"}},
+                {"SELECT ID FROM VIRNO.T_DIALETO ORDER BY VALOR", {"2", "1", "3"}},
+                {"SELECT ID FROM VIRNO.T_DIALETO WHERE QUANDO > TO_DATE('01/01/2024 23:59:59', "
+                 "'DD/MM/YYYY HH24:MI:SS')",
+                 {"1"}},
+            });
+    Statement s =
+        c->prepare("SELECT QUANDO, VALOR FROM VIRNO.T_DIALETO WHERE QUANDO < :D ORDER BY QUANDO");
     s.bind("d", Value(DateTime{2024, 1, 2, 9, 59, 59}));
     ASSERT_TRUE(s.step());
     EXPECT_EQ(s.columnKind(0), ColumnKind::DateTime);
@@ -304,24 +333,29 @@ TEST_F(Dialect, NumbersCompareAsNumbersAndDatesInTimeOrder) {
 }
 
 TEST_F(Dialect, NumbersDivideAndCompareAsOnTheServer) {
-    expectRows(*c, {
-        {"SELECT 10/4, 7/2*2, 10/2 FROM DUAL", {"2.5|7|5"}},
-        {"SELECT ID / 2 METADE FROM VIRNO.T_DIALETO WHERE ID = 3", {"1.5"}},
-        // A text compared with a number is read as a number.
-        {"SELECT CODIGO FROM VIRNO_FIN.V_MEIO_PAGAMENTO_NFE WHERE CODIGO < 5 ORDER BY CODIGO",
-         {"01", "02", "03", "04"}},
-        {"SELECT CODIGO FROM VIRNO_FIN.V_MEIO_PAGAMENTO_NFE WHERE 1 = CODIGO", {"01"}},
-        {"SELECT CODIGO FROM VIRNO_FIN.V_MEIO_PAGAMENTO_NFE WHERE CODIGO IN (2, -1, 99) ORDER BY 1",
-         {"02", "99"}},
-        {"SELECT CODIGO FROM VIRNO_FIN.V_MEIO_PAGAMENTO_NFE WHERE CODIGO BETWEEN 3 AND 4.5 ORDER "
-         "BY 1",
-         {"03", "04"}},
-        {"SELECT COUNT(*) FROM VIRNO.T_DIALETO WHERE VALOR - 5 > -1 AND ID > 1", {"2"}},
-        {"SELECT COUNT(*) FROM VIRNO.T_DIALETO WHERE ID NOT IN (1, 3)", {"1"}},
-    });
+    expectRows(
+        *c,
+        {
+            {"SELECT 10/4, 7/2*2, 10/2 FROM DUAL", {"2.5|7|5"}},
+            {"SELECT ID / 2 METADE FROM VIRNO.T_DIALETO WHERE ID = 3", {"1.5"}},
+            // A text compared with a number is read as a number.
+            {"SELECT CODIGO FROM VIRNO_FIN.V_MEIO_PAGAMENTO_NFE WHERE CODIGO < 5 ORDER BY CODIGO",
+             {"01", "02", "03", "04"}},
+            {"SELECT CODIGO FROM VIRNO_FIN.V_MEIO_PAGAMENTO_NFE WHERE 1 = CODIGO", {"01"}},
+            {"SELECT CODIGO FROM VIRNO_FIN.V_MEIO_PAGAMENTO_NFE WHERE CODIGO IN (2, -1, 99) ORDER "
+             "BY 1",
+             {"02", "99"}},
+            {"SELECT CODIGO FROM VIRNO_FIN.V_MEIO_PAGAMENTO_NFE WHERE CODIGO BETWEEN 3 AND 4.5 "
+             "ORDER "
+             "BY 1",
+             {"03", "04"}},
+            {"SELECT COUNT(*) FROM VIRNO.T_DIALETO WHERE VALOR - 5 > -1 AND ID > 1", {"2"}},
+            {"SELECT COUNT(*) FROM VIRNO.T_DIALETO WHERE ID NOT IN (1, 3)", {"1"}},
+        });
     // A whole number bound into a text column is stored as the server writes it.
     c->execute("UPDATE VIRNO.T_DIALETO SET NOME = :N WHERE ID = 3", {{"N", Value(5.0)}});
-    EXPECT_EQ(rows(*c, "SELECT NOME FROM VIRNO.T_DIALETO WHERE ID = 3"), (std::vector<std::string>{"5"}));
+    EXPECT_EQ(rows(*c, "SELECT NOME FROM VIRNO.T_DIALETO WHERE ID = 3"),
+              (std::vector<std::string>{"5"}));
 }
 
 TEST_F(Dialect, ParametersByNameAndByPosition) {
@@ -335,7 +369,8 @@ TEST_F(Dialect, ParametersByNameAndByPosition) {
     EXPECT_FALSE(s.step());
     s.bind(1, Value(0.0));
     int count = 0;
-    while (s.step()) ++count;
+    while (s.step())
+        ++count;
     EXPECT_EQ(count, 3);
     EXPECT_EQ(rows(*c, "select NOME from VIRNO.T_DIALETO where ID = :1", {{"1", Value(2.0)}}),
               (std::vector<std::string>{"Beta"}));
@@ -343,15 +378,16 @@ TEST_F(Dialect, ParametersByNameAndByPosition) {
 }
 
 TEST_F(Dialect, LineBreaksAndCommentsStay) {
-    EXPECT_EQ(rows(*c, lines({"SELECT ID -- the key; NOT a ' quote", "  FROM VIRNO.T_DIALETO /* x */",
-                              " WHERE ID = 1"})),
+    EXPECT_EQ(rows(*c, lines({"SELECT ID -- the key; NOT a ' quote",
+                              "  FROM VIRNO.T_DIALETO /* x */", " WHERE ID = 1"})),
               (std::vector<std::string>{"1"}));
 }
 
 TEST_F(Dialect, ARepeatedStatementTextIsRewrittenOnce) {
     const std::string sql = "SELECT NOME FROM VIRNO.T_DIALETO WHERE ID = :ID";
     const auto before = c->stats();
-    for (int i = 1; i <= 3; ++i) rows(*c, sql, {{"ID", Value(i)}});
+    for (int i = 1; i <= 3; ++i)
+        rows(*c, sql, {{"ID", Value(i)}});
     EXPECT_EQ(c->stats().translations - before.translations, 1u);
     EXPECT_EQ(c->stats().prepares - before.prepares, 1u);
 }

@@ -20,7 +20,7 @@ struct Failure {
 };
 
 class Errors : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         c = testing::openDemo();
         c->registerRoutine("VIRNO.PKG_TESTE.RECUSA", RoutineKind::Procedure,
@@ -51,15 +51,25 @@ const char* kInsertPayment =
     "CODIGO_FORMA_PGTO_SEFAZ) values (:ID, :CODIGO, :DESCRICAO, :TIPO, 1, 1, :HISTORICO, '99')";
 
 Parameters payment(double id, double code, Value description, double kind, Value history = {}) {
-    return {{"ID", Value(id)},     {"CODIGO", Value(code)},     {"DESCRICAO", description},
-            {"TIPO", Value(kind)}, {"HISTORICO", history}};
+    return {{"ID", Value(id)},
+            {"CODIGO", Value(code)},
+            {"DESCRICAO", description},
+            {"TIPO", Value(kind)},
+            {"HISTORICO", history}};
 }
 
 TEST_F(Errors, ConstraintsAndKindsFailAsOnTheServer) {
     const Failure failures[] = {
-        {"missing table", "SELECT * FROM VIRNO_PDV.NAO_EXISTE", {}, 942,
+        {"missing table",
+         "SELECT * FROM VIRNO_PDV.NAO_EXISTE",
+         {},
+         942,
          "ORA-00942: table or view does not exist"},
-        {"missing column", "SELECT NAO_HA FROM DUAL", {}, 904, "ORA-00904: \"NAO_HA\": invalid identifier"},
+        {"missing column",
+         "SELECT NAO_HA FROM DUAL",
+         {},
+         904,
+         "ORA-00904: \"NAO_HA\": invalid identifier"},
         {"duplicate code", kInsertPayment, payment(900, 1, Value("Nova"), 4), 1,
          "ORA-00001: unique constraint (VIRNO_PDV.UK_FORMA_PAGAMENTO_CODIGO) violated"},
         {"duplicate key", kInsertPayment, payment(101, 50, Value("Nova"), 4), 1,
@@ -70,37 +80,73 @@ TEST_F(Errors, ConstraintsAndKindsFailAsOnTheServer) {
          2291,
          "ORA-02291: integrity constraint (VIRNO_PDV.FK_FORMA_PAGAMENTO_HISTORICO) violated - "
          "parent key not found"},
-        {"history in use", "DELETE VIRNO_FIN.HISTORICO_BANCARIO WHERE CODIGO_HISTORICO_BANCARIO = 101",
-         {}, 2292,
+        {"history in use",
+         "DELETE VIRNO_FIN.HISTORICO_BANCARIO WHERE CODIGO_HISTORICO_BANCARIO = 101",
+         {},
+         2292,
          "ORA-02292: integrity constraint (VIRNO_PDV.FK_FORMA_PAGAMENTO_HISTORICO) violated - "
          "child record found"},
         {"empty description", kInsertPayment, payment(900, 50, Value(""), 4), 1400,
          "ORA-01400: cannot insert NULL into (\"VIRNO_PDV\".\"FORMA_PAGAMENTO\".\"DESCRICAO\")"},
-        {"description emptied", "UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET DESCRICAO = NULL", {}, 1407,
+        {"description emptied",
+         "UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET DESCRICAO = NULL",
+         {},
+         1407,
          "ORA-01407: cannot update (\"VIRNO_PDV\".\"FORMA_PAGAMENTO\".\"DESCRICAO\") to NULL"},
-        {"text in a number", "INSERT INTO VIRNO.T_ERRO (ID) VALUES ('dez')", {}, 1722,
+        {"text in a number",
+         "INSERT INTO VIRNO.T_ERRO (ID) VALUES ('dez')",
+         {},
+         1722,
          "ORA-01722: invalid number"},
-        {"text too wide", "INSERT INTO VIRNO.T_ERRO (NOME) VALUES ('abcd')", {}, 12899,
+        {"text too wide",
+         "INSERT INTO VIRNO.T_ERRO (NOME) VALUES ('abcd')",
+         {},
+         12899,
          "ORA-12899: value too large for column \"VIRNO\".\"T_ERRO\".\"NOME\""},
-        {"not a date", "INSERT INTO VIRNO.T_ERRO (QUANDO) VALUES ('01/01/2024')", {}, 1861,
+        {"not a date",
+         "INSERT INTO VIRNO.T_ERRO (QUANDO) VALUES ('01/01/2024')",
+         {},
+         1861,
          "ORA-01861: literal does not match format string"},
-        {"bad date text", "SELECT TO_DATE('xx/01/2024', 'DD/MM/YYYY') FROM DUAL", {}, 1858,
+        {"bad date text",
+         "SELECT TO_DATE('xx/01/2024', 'DD/MM/YYYY') FROM DUAL",
+         {},
+         1858,
          "ORA-01858: a non-numeric character was found where a numeric was expected"},
-        {"routine refuses", "BEGIN VIRNO.PKG_TESTE.RECUSA; END;", {}, 20001,
+        {"routine refuses",
+         "BEGIN VIRNO.PKG_TESTE.RECUSA; END;",
+         {},
+         20001,
          "ORA-20001: Operação recusada pela regra do teste\nORA-06512: at line 1"},
-        {"unknown procedure", "BEGIN VIRNO.PKG_TESTE.NAO_HA; END;", {}, 6550,
+        {"unknown procedure",
+         "BEGIN VIRNO.PKG_TESTE.NAO_HA; END;",
+         {},
+         6550,
          "ORA-06550: line 1, column 7:\nPLS-00201: identifier '\"VIRNO.PKG_TESTE\".NAO_HA' must be "
          "declared"},
-        {"block over a missing table", "BEGIN\n  DELETE VIRNO.T_ERRO;\n  DELETE VIRNO.NAO_HA;\nEND;",
-         {}, 6550,
+        {"block over a missing table",
+         "BEGIN\n  DELETE VIRNO.T_ERRO;\n  DELETE VIRNO.NAO_HA;\nEND;",
+         {},
+         6550,
          "ORA-06550: line 3, column 3:\nPL/SQL: ORA-00942: table or view does not exist"},
-        {"syntax", "SELECT 1 FROM DUAL D1 D2", {}, 933, "ORA-00933: SQL command not properly ended"},
-        {"unterminated literal", "SELECT 'abc FROM DUAL", {}, 1756,
+        {"syntax",
+         "SELECT 1 FROM DUAL D1 D2",
+         {},
+         933,
+         "ORA-00933: SQL command not properly ended"},
+        {"unterminated literal",
+         "SELECT 'abc FROM DUAL",
+         {},
+         1756,
          "ORA-01756: quoted string not properly terminated"},
-        {"missing sequence", "SELECT VIRNO_PDV.SQ_NAO_HA.NEXTVAL FROM DUAL", {}, 2289,
+        {"missing sequence",
+         "SELECT VIRNO_PDV.SQ_NAO_HA.NEXTVAL FROM DUAL",
+         {},
+         2289,
          "ORA-02289: sequence does not exist"},
     };
-    for (const Failure& f : failures) expectFailure(f);
+    for (const Failure& f : failures)
+        expectFailure(f);
 }
 
 TEST_F(Errors, TheEnginesOwnTextFollowsTheServersText) {
@@ -114,7 +160,8 @@ TEST_F(Errors, TheEnginesOwnTextFollowsTheServersText) {
 }
 
 TEST_F(Errors, AFailedStatementChangesNothing) {
-    EXPECT_THROW(c->execute("UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET TIPO_PAGAMENTO = 7"), DatabaseError);
+    EXPECT_THROW(c->execute("UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET TIPO_PAGAMENTO = 7"),
+                 DatabaseError);
     EXPECT_EQ(c->scalar("SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO WHERE TIPO_PAGAMENTO = 7")
                   .asInteger(),
               1);

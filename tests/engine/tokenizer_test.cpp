@@ -20,7 +20,8 @@ TEST(Tokenizer, LiteralsCommentsParametersAndTheOuterJoinMarker) {
         const char* sql;
         const char* tokens;
     } cases[] = {
-        {"select 'it''s -- not a comment' from dual", "W:select S:it's -- not a comment W:from W:dual "},
+        {"select 'it''s -- not a comment' from dual",
+         "W:select S:it's -- not a comment W:from W:dual "},
         {"a -- comment ; 'x\n+ /* more\n */ b", "W:a Y:+ W:b "},
         {"x.y(+) = z( + )", "W:x Y:. W:y O:(+) Y:= W:z O:(+) "},
         {":NAME||:1 <> .5e3", "P:NAME Y:|| P:1 Y:<> N:.5e3 "},
@@ -40,7 +41,8 @@ TEST(Tokenizer, EmitKeepsTokensApartOnlyWhereNeeded) {
               "SELECT NVL(MAX(x),0)+1 q FROM t");
     // Two operators stay apart: "- -1" must not become a comment.
     EXPECT_EQ(emit(tokenize("SELECT 1 - -1 FROM t")), "SELECT 1- -1 FROM t");
-    EXPECT_EQ(emit(tokenize("SELECT 'a''b', \"x\"\"y\" FROM t")), "SELECT 'a''b',\"x\"\"y\" FROM t");
+    EXPECT_EQ(emit(tokenize("SELECT 'a''b', \"x\"\"y\" FROM t")),
+              "SELECT 'a''b',\"x\"\"y\" FROM t");
 }
 
 TEST(Tokenizer, ScriptsSplitAtSemicolonsSlashLinesAndWholeBlocks) {

@@ -11,7 +11,9 @@ const CatalogLookup kCatalog{
     [](const std::string& name) { return name == "VIRNO.PKG_VIRNO.GET_EMPRESA"; },
     [](const std::string&) { return false; }};
 
-std::string translated(const std::string& sql) { return translate(sql, kCatalog).sql; }
+std::string translated(const std::string& sql) {
+    return translate(sql, kCatalog).sql;
+}
 
 TEST(Translator, RewritesOnlyCodeNeverLiteralsOrQuotedNames) {
     const struct {
@@ -42,8 +44,8 @@ TEST(Translator, OuterJoinsBecomeLeftJoinsAfterTheTablesTheyNeed) {
 }
 
 TEST(Translator, BlocksSplitIntoStepsAndProcedureCalls) {
-    const Translation tr = translate(
-        "BEGIN  VIRNO.PKG_VIRNO.GET_EMPRESA;  DELETE VIRNO_FIS.X;  NULL;END;", kCatalog);
+    const Translation tr =
+        translate("BEGIN  VIRNO.PKG_VIRNO.GET_EMPRESA;  DELETE VIRNO_FIS.X;  NULL;END;", kCatalog);
     ASSERT_EQ(tr.kind, StatementKind::Block);
     ASSERT_EQ(tr.steps.size(), 2u);
     EXPECT_EQ(tr.steps[0].procedure, "VIRNO.PKG_VIRNO.GET_EMPRESA");

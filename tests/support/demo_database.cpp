@@ -13,7 +13,9 @@ std::unique_ptr<engine::Connection> openAs(suitedb::OpenMode mode) {
 }
 }  // namespace
 
-std::unique_ptr<engine::Connection> openDemo() { return openAs(suitedb::OpenMode::CreateDemo); }
+std::unique_ptr<engine::Connection> openDemo() {
+    return openAs(suitedb::OpenMode::CreateDemo);
+}
 
 std::unique_ptr<engine::Connection> openEmptySchema() {
     return openAs(suitedb::OpenMode::CreateEmpty);
@@ -38,7 +40,8 @@ std::vector<std::string> rows(engine::Connection& connection, const std::string&
 std::vector<std::string> columnNames(engine::Connection& connection, const std::string& sql) {
     engine::Statement statement = connection.prepare(sql);
     std::vector<std::string> names;
-    for (int i = 0; i < statement.columnCount(); ++i) names.push_back(statement.columnName(i));
+    for (int i = 0; i < statement.columnCount(); ++i)
+        names.push_back(statement.columnName(i));
     return names;
 }
 

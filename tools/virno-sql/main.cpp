@@ -47,11 +47,13 @@ void run(Connection& connection, const std::string& sql) {
     Statement statement = connection.prepare(sql);
     const int columns = statement.columnCount();
     if (columns > 0) {
-        for (int i = 0; i < columns; ++i) std::cout << (i ? "\t" : "") << statement.columnName(i);
+        for (int i = 0; i < columns; ++i)
+            std::cout << (i ? "\t" : "") << statement.columnName(i);
         std::cout << '\n';
     }
     while (statement.step()) {
-        for (int i = 0; i < columns; ++i) std::cout << (i ? "\t" : "") << display(statement.column(i));
+        for (int i = 0; i < columns; ++i)
+            std::cout << (i ? "\t" : "") << display(statement.column(i));
         std::cout << '\n';
     }
     if (columns == 0 && statement.kind() != virno::engine::StatementKind::Block) {

@@ -3,7 +3,8 @@
 # database (created on first use; VIRNO_DEMO_DB names another file).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-packages.sh build-essential cmake ninja-build ccache pkg-config libsqlite3-dev
+bash scripts/install-packages.sh build-essential cmake ninja-build ccache pkg-config libsqlite3-dev \
+  qt6-base-dev fonts-liberation
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIRNO_TESTS=OFF -DVIRNO_BENCHMARKS=OFF
 cmake --build build/run
 shell=build/run/tools/virno-sql/virno-sql

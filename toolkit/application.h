@@ -1,0 +1,119 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/component.h"
+
+class QApplication;
+
+namespace virno::toolkit {
+
+class TForm;
+
+// The silent abort: ends the event that raised it without a message.
+class EAbort : public std::exception {
+  public:
+    const char* what() const noexcept override { return "Operation aborted"; }
+};
+[[noreturn]] void Abort();
+
+// Modal results and message-box answers, as the toolkit numbers them.
+enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrYes = 6, mrNo = 7 };
+
+enum class TMsgDlgType { Warning, Error, Information, Confirmation, Custom };
+
+// What a message box shows: its caption, text, icon and buttons (with their captions).
+struct MessageInfo {
+    std::string caption;
+    std::string text;
+    TMsgDlgType type = TMsgDlgType::Information;
+    std::vector<int> buttons;  // modal results, in order
+    std::vector<std::string> buttonCaptions;
+};
+
+// The seam through which a test or an automation script acts as a user inside modal windows
+// and message boxes, without timers: it is called once the window is shown and active (it must
+// leave it with a modal result or closed), and once for every message box (it returns the
+// button pressed). Without a driver the real dialogs run.
+class UserDriver {
+  public:
+    virtual ~UserDriver() = default;
+    virtual void ModalShown(TForm& form) = 0;
+    virtual int MessageShown(const MessageInfo& message) = 0;
+};
+
+enum class TScreenCursor { Default, HourGlass, SQLWait };
+
+// The library's application object: owner of its windows, its exception handler, its short date
+// format, its hidden main window. One per process; Qt's application object is made when none
+// exists yet.
+class Application : public TComponent {
+  public:
+    static Application& Instance();
+    std::string ClassName() const override { return "TApplication"; }
+
+    using ExceptionHandler = std::function<void(TComponent* sender, const std::exception& error)>;
+    void SetOnException(ExceptionHandler handler) { onException_ = std::move(handler); }
+    bool HasExceptionHandler() const { return static_cast<bool>(onException_); }
+
+    // Runs an event handler: the silent abort ends it quietly, any other exception goes to the
+    // exception handler (or a plain error box); nothing crosses into Qt.
+    void Dispatch(TComponent* sender, const std::function<void()>& handler);
+    void HandleException(TComponent* sender, const std::exception& error);
+
+    void ProcessMessages();
+    QWidget* Handle();  // the hidden main window
+
+    const std::string& ShortDateFormat() const { return shortDateFormat_; }
+    void SetShortDateFormat(std::string format) { shortDateFormat_ = std::move(format); }
+
+    void SetDriver(UserDriver* driver) { driver_ = driver; }
+    UserDriver* Driver() const { return driver_; }
+
+    // Message boxes with the captions of the active language.
+    int MessageDlg(const std::string& text, TMsgDlgType type, std::vector<int> buttons);
+    int MessageBox(const std::string& text, const std::string& caption, TMsgDlgType icon,
+                   std::vector<int> buttons);
+    int ShowMessage(const MessageInfo& message);
+
+    // Frees a window once control is back in the message loop (unless it is gone by then).
+    void ReleaseLater(TForm* form);
+
+  private:
+    Application();
+    ExceptionHandler onException_;
+    std::string shortDateFormat_ = "dd/mm/yyyy";
+    UserDriver* driver_ = nullptr;
+    std::unique_ptr<QWidget> handle_;
+    bool inHandler_ = false;
+};
+
+// The screen's cursor: default, hourglass or database wait.
+class Screen {
+  public:
+    static void SetCursor(TScreenCursor cursor);
+    static TScreenCursor Cursor();
+};
+
+// Sets the wait cursor and puts the default back when it goes out of scope.
+class WaitCursor {
+  public:
+    explicit WaitCursor(TScreenCursor cursor = TScreenCursor::SQLWait) {
+        Screen::SetCursor(cursor);
+    }
+    ~WaitCursor() { Screen::SetCursor(TScreenCursor::Default); }
+};
+
+namespace Clipboard {
+void SetText(const std::string& text);
+std::string Text();
+}  // namespace Clipboard
+
+// Frees a component through its destruction hooks (a window's destroy handler runs first).
+void Free(TComponent* component);
+
+}  // namespace virno::toolkit

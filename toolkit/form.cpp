@@ -1,0 +1,387 @@
+#include "toolkit/form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <algorithm>
+#include <map>
+
+namespace virno::toolkit {
+
+namespace {
+
+// The toolkit's virtual-key code of a Qt key.
+int virtualKey(int qtKey) {
+    switch (qtKey) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return keys::kEnter;
+        case Qt::Key_Escape:
+            return keys::kEscape;
+        case Qt::Key_Tab:
+            return keys::kTab;
+        case Qt::Key_Insert:
+            return keys::kInsert;
+        case Qt::Key_Delete:
+            return keys::kDelete;
+        case Qt::Key_Backspace:
+            return 8;
+        default:
+            break;
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return 112 + (qtKey - Qt::Key_F1);
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)) {
+        return qtKey;
+    }
+    return qtKey & 0xFFFF;
+}
+
+// The character a key types, as the key-press handler sees it; 0 for none.
+char characterOf(const QKeyEvent& event) {
+    if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) return '\r';
+    if (event.key() == Qt::Key_Escape) return '\x1b';
+    const QString text = event.text();
+    if (text.size() == 1 && text[0].unicode() < 0x80) return static_cast<char>(text[0].unicode());
+    return 0;
+}
+
+ShiftState shiftOf(const QKeyEvent& event) {
+    return {(event.modifiers() & Qt::ShiftModifier) != 0,
+            (event.modifiers() & Qt::ControlModifier) != 0,
+            (event.modifiers() & Qt::AltModifier) != 0};
+}
+
+}  // namespace
+
+// The Qt window of a form: passes close, activation, keys and resizing to it.
+class FormWindow : public QWidget {
+  public:
+    FormWindow() : QWidget(nullptr) {}
+    TForm* form = nullptr;
+    bool NextChild() { return focusNextChild(); }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        if (form->closing_) return;
+        Application::Instance().Dispatch(form, [this] { form->Close(); });
+    }
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::ActivationChange && isActiveWindow()) form->Activated();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        // Without key preview the window sees only the keys that reach it itself.
+        if (!form->keyPreview_ &&
+            form->KeyEvent(virtualKey(event->key()), characterOf(*event), shiftOf(*event))) {
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        form->Realign();
+    }
+};
+
+// Key preview: the window sees every key typed into its controls before they do.
+class KeyPreviewFilter : public QObject {
+  public:
+    explicit KeyPreviewFilter(TForm* form) : QObject(form->Widget()), form_(form) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !form_->KeyPreview()) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != form_->Widget() || widget == form_->Widget())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        return Invoke(*key);
+    }
+
+  private:
+    bool Invoke(const QKeyEvent& key);
+    TForm* form_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TForm::TForm(TComponent* owner, std::string name)
+    : TControl(owner, nullptr, std::move(name), new FormWindow()) {
+    auto* window = static_cast<FormWindow*>(Widget());
+    window->form = this;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    OnCreate = [this](TComponent* s) { FormCreate(s); };
+    OnShow = [this](TComponent* s) { FormShow(s); };
+    OnActivate = [this](TComponent* s) { FormActivate(s); };
+    OnDestroy = [this](TComponent* s) { FormDestroy(s); };
+    OnClose = [this](TComponent* s, TCloseAction& a) { FormClose(s, a); };
+    OnKeyPress = [this](TComponent* s, char& k) { FormKeyPress(s, k); };
+    OnKeyDown = [this](TComponent* s, int& k, ShiftState st) { FormKeyDown(s, k, st); };
+    auto* filter = new KeyPreviewFilter(this);
+    keyFilter_ = filter;
+    QApplication::instance()->installEventFilter(filter);
+}
+
+TForm::~TForm() {
+    if (loop_) loop_->quit();
+    if (keyFilter_) QApplication::instance()->removeEventFilter(keyFilter_);
+}
+
+void TForm::AfterConstruction() {
+    if (OnCreate) OnCreate(this);
+}
+
+void TForm::BeforeDestruction() {
+    if (OnDestroy) Application::Instance().Dispatch(this, [this] { OnDestroy(this); });
+}
+
+void TForm::SetCaption(const std::string& caption) {
+    TControl::SetCaption(caption);
+    Widget()->setWindowTitle(qs(caption));
+}
+
+void TForm::SetBorderStyle(TBorderStyle style) {
+    QWidget* w = Widget();
+    Qt::WindowFlags flags = w->windowFlags();
+    flags.setFlag(Qt::FramelessWindowHint, style == TBorderStyle::None);
+    w->setWindowFlags(flags);
+    if (style == TBorderStyle::Single)
+        w->setFixedSize(w->size());
+    else
+        w->setMinimumSize(0, 0), w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void TForm::SetBorderIcons(bool systemMenu, bool minimize, bool maximize) {
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (Widget()->windowFlags() & Qt::FramelessWindowHint) flags |= Qt::FramelessWindowHint;
+    if (systemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (minimize) flags |= Qt::WindowMinimizeButtonHint;
+    if (maximize) flags |= Qt::WindowMaximizeButtonHint;
+    Widget()->setWindowFlags(flags);
+}
+
+void TForm::SetClientSize(int width, int height) {
+    QWidget* w = Widget();
+    const bool fixed = w->minimumSize() == w->maximumSize();
+    if (fixed)
+        w->setFixedSize(width, height);
+    else
+        w->resize(width, height);
+    Realign();
+}
+
+int TForm::ClientWidth() const {
+    return Widget()->width();
+}
+int TForm::ClientHeight() const {
+    return Widget()->height();
+}
+QRect TForm::ClientRect() const {
+    return QRect(0, 0, Widget()->width(), Widget()->height());
+}
+
+void TForm::SetPosition(TPosition position) {
+    position_ = position;
+}
+
+void TForm::SetDesignedPosition(int left, int top) {
+    position_ = TPosition::Designed;
+    Widget()->move(left, top);
+}
+
+TControl* TForm::ActiveControl() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != Widget()) return activeControl_;
+    std::function<TControl*(const TControl*)> find = [&](const TControl* c) -> TControl* {
+        for (TControl* child : c->Controls()) {
+            if (child->Widget() == focus ||
+                (child->Widget() && child->Widget()->isAncestorOf(focus) &&
+                 child->Controls().empty())) {
+                return child;
+            }
+            if (TControl* inner = find(child)) return inner;
+        }
+        return nullptr;
+    };
+    TControl* found = find(this);
+    return found ? found : activeControl_;
+}
+
+void TForm::SetActiveControl(TControl* control) {
+    activeControl_ = control;
+    if (control && Showing()) control->SetFocus();
+}
+
+bool TForm::Showing() const {
+    return Widget()->isVisible();
+}
+
+void TForm::TabOrderChanged() {
+    // Depth first, each container's controls by their tab order (creation order for equal).
+    std::vector<QWidget*> chain;
+    std::function<void(const TControl*)> walk = [&](const TControl* container) {
+        std::vector<TControl*> children = container->Controls();
+        std::stable_sort(children.begin(), children.end(),
+                         [](const TControl* a, const TControl* b) {
+                             const int x = a->TabOrder() < 0 ? 1 << 20 : a->TabOrder();
+                             const int y = b->TabOrder() < 0 ? 1 << 20 : b->TabOrder();
+                             return x < y;
+                         });
+        for (TControl* c : children) {
+            if (c->Widget() && (c->Widget()->focusPolicy() & Qt::TabFocus))
+                chain.push_back(c->Widget());
+            walk(c);
+        }
+    };
+    walk(this);
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TForm::Show() {
+    QWidget* w = Widget();
+    if (position_ == TPosition::ScreenCenter) {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        w->move(screen.center() - QPoint(w->width() / 2, w->height() / 2));
+    }
+    TabOrderChanged();
+    Realign();
+    Shown();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    if (activeControl_) activeControl_->SetFocus();
+}
+
+void TForm::Shown() {
+    if (OnShow) OnShow(this);
+}
+
+void TForm::Activated() {
+    if (OnActivate) Application::Instance().Dispatch(this, [this] { OnActivate(this); });
+}
+
+int TForm::ShowModal() {
+    QWidget* previous = QApplication::activeWindow();
+    modalResult_ = mrNone;
+    inModal_ = true;
+    Widget()->setWindowModality(Qt::ApplicationModal);
+    try {
+        Show();
+    } catch (...) {
+        inModal_ = false;
+        Widget()->hide();
+        throw;
+    }
+    QApplication::processEvents();
+    if (UserDriver* driver = Application::Instance().Driver()) {
+        driver->ModalShown(*this);
+        if (modalResult_ == mrNone && Showing()) {
+            Widget()->hide();
+            inModal_ = false;
+            throw std::logic_error("the modal window " + Name() + " was left open by the script");
+        }
+    } else {
+        QEventLoop loop;
+        loop_ = &loop;
+        while (modalResult_ == mrNone)
+            loop.exec();
+        loop_ = nullptr;
+    }
+    Widget()->hide();
+    Widget()->setWindowModality(Qt::NonModal);
+    inModal_ = false;
+    if (previous) {
+        previous->activateWindow();
+        QApplication::setActiveWindow(previous);
+    }
+    return modalResult_;
+}
+
+void TForm::SetModalResult(int result) {
+    modalResult_ = result;
+    if (result != mrNone && Modal()) EndModal();
+}
+
+// The modal loop ends when the close handlers let the window go.
+void TForm::EndModal() {
+    if (!CloseRequested()) {
+        modalResult_ = mrNone;
+        return;
+    }
+    Widget()->hide();
+    if (loop_) loop_->quit();
+}
+
+bool TForm::CloseRequested() {
+    TCloseAction action = TCloseAction::Hide;
+    bool failed = false;
+    closing_ = true;
+    if (OnClose) {
+        try {
+            OnClose(this, action);
+        } catch (const EAbort&) {
+            failed = true;
+        } catch (const std::exception& error) {
+            failed = true;
+            Application::Instance().HandleException(this, error);
+        }
+    }
+    closing_ = false;
+    if (failed || action == TCloseAction::None) return false;
+    if (action == TCloseAction::Free && !Modal()) Release();
+    return true;
+}
+
+void TForm::Close() {
+    if (Modal()) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (CloseRequested()) Widget()->hide();
+}
+
+void TForm::Hide() {
+    Widget()->hide();
+}
+
+void TForm::Release() {
+    Widget()->hide();
+    Application::Instance().ReleaseLater(this);
+}
+
+void TForm::BringToFront() {
+    Widget()->raise();
+    Widget()->activateWindow();
+}
+
+void TForm::SelectNext() {
+    static_cast<FormWindow*>(Widget())->NextChild();
+}
+
+bool TForm::KeyEvent(int key, char character, ShiftState shift) {
+    bool swallowed = false;
+    Application::Instance().Dispatch(this, [&] {
+        if (OnKeyDown) {
+            OnKeyDown(this, key, shift);
+            if (key == 0) {
+                swallowed = true;
+                return;
+            }
+        }
+        if (character && OnKeyPress) {
+            OnKeyPress(this, character);
+            swallowed = character == 0;
+        }
+    });
+    return swallowed;
+}
+
+bool KeyPreviewFilter::Invoke(const QKeyEvent& key) {
+    return form_->KeyEvent(virtualKey(key.key()), characterOf(key), shiftOf(key));
+}
+
+}  // namespace virno::toolkit

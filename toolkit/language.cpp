@@ -1,0 +1,107 @@
+#include "toolkit/language.h"
+
+#include <algorithm>
+
+namespace virno::toolkit {
+
+namespace {
+int dialogLanguage = 1;
+bool inRange(int language) {
+    return language >= 1 && language <= 3;
+}
+}  // namespace
+
+std::string DialogText(DialogWord word) {
+    static const std::map<DialogWord, Texts> kWords = {
+        {DialogWord::Warning, {"Aviso", "Advertencia", "Warning"}},
+        {DialogWord::Error, {"Erro", "Error", "Error"}},
+        {DialogWord::Information, {"Informação", "Información", "Information"}},
+        {DialogWord::Confirmation, {"Confirmação", "Confirmación", "Confirm"}},
+        {DialogWord::Yes, {"&Sim", "&Sí", "&Yes"}},
+        {DialogWord::No, {"&Não", "&No", "&No"}},
+        {DialogWord::Ok, {"OK", "Aceptar", "OK"}},
+        {DialogWord::Cancel, {"Cancelar", "Cancelar", "Cancel"}},
+    };
+    return kWords.at(word)[static_cast<size_t>(dialogLanguage - 1)];
+}
+
+void SetDialogLanguage(int language) {
+    if (inRange(language)) dialogLanguage = language;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TsiLangDispatcher::TsiLangDispatcher(TComponent* owner, std::string name)
+    : TComponent(owner, std::move(name)) {}
+
+TsiLangDispatcher::~TsiLangDispatcher() {
+    for (TsiLang* lang : linked_)
+        lang->SetDispatcher(nullptr);
+}
+
+void TsiLangDispatcher::SetActiveLanguage(int language) {
+    if (language == active_) return;
+    active_ = language;
+    if (language >= 1 && language <= static_cast<int>(names_.size())) {
+        language_ = names_[static_cast<size_t>(language - 1)];
+    }
+    SetDialogLanguage(language);
+    for (TsiLang* lang : std::vector<TsiLang*>(linked_))
+        lang->SetActiveLanguage(language);
+}
+
+void TsiLangDispatcher::Link(TsiLang* lang) {
+    if (std::find(linked_.begin(), linked_.end(), lang) == linked_.end()) linked_.push_back(lang);
+}
+
+void TsiLangDispatcher::Unlink(TsiLang* lang) {
+    std::erase(linked_, lang);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TsiLang::TsiLang(TComponent* owner, std::string name, LanguageTable table)
+    : TComponent(owner, std::move(name)), table_(std::move(table)) {
+    Apply();
+}
+
+TsiLang::~TsiLang() {
+    if (dispatcher_) dispatcher_->Unlink(this);
+}
+
+void TsiLang::SetDispatcher(TsiLangDispatcher* dispatcher) {
+    if (dispatcher_) dispatcher_->Unlink(this);
+    dispatcher_ = dispatcher;
+    if (!dispatcher_) return;
+    dispatcher_->Link(this);
+    SetActiveLanguage(dispatcher_->ActiveLanguage());
+}
+
+void TsiLang::SetActiveLanguage(int language) {
+    if (!inRange(language)) return;
+    active_ = language;
+    Apply();
+}
+
+std::string TsiLang::String(const std::string& id) const {
+    const auto found = table_.strings.find(id);
+    return found == table_.strings.end() ? std::string()
+                                         : found->second[static_cast<size_t>(active_ - 1)];
+}
+
+void TsiLang::Apply() {
+    TComponent* window = Owner();
+    if (!window) return;
+    for (const auto& p : table_.properties) {
+        TComponent* target = p.component.empty() ? window : window->FindComponent(p.component);
+        auto* texts = dynamic_cast<Captioned*>(target);
+        if (!texts) continue;
+        const std::string& text = p.texts[static_cast<size_t>(active_ - 1)];
+        if (p.property == "Caption")
+            texts->SetCaption(text);
+        else if (p.property == "Hint")
+            texts->SetHint(text);
+    }
+}
+
+}  // namespace virno::toolkit

@@ -6,6 +6,7 @@ namespace virno::toolkit {
 
 namespace {
 int dialogLanguage = 1;
+TsiLangDispatcher* mainDispatcher = nullptr;
 bool inRange(int language) {
     return language >= 1 && language <= 3;
 }
@@ -24,6 +25,10 @@ std::string DialogText(DialogWord word) {
     };
     return kWords.at(word)[static_cast<size_t>(dialogLanguage - 1)];
 }
+
+void SetMainDispatcher(TsiLangDispatcher* dispatcher) { mainDispatcher = dispatcher; }
+
+TsiLangDispatcher* MainDispatcher() { return mainDispatcher; }
 
 void SetDialogLanguage(int language) {
     if (inRange(language)) dialogLanguage = language;

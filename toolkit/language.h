@@ -72,6 +72,11 @@ class TsiLang : public TComponent {
     int active_ = 1;
 };
 
+// The library's dispatcher (the shared data module's), which every window's table links to when
+// the window is made; null until the data module exists.
+void SetMainDispatcher(TsiLangDispatcher* dispatcher);
+TsiLangDispatcher* MainDispatcher();
+
 // The message boxes' captions and buttons in the language of the library's dispatcher.
 enum class DialogWord { Warning, Error, Information, Confirmation, Yes, No, Ok, Cancel };
 std::string DialogText(DialogWord word);

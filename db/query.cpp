@@ -244,6 +244,7 @@ void Query::open() {
     defineFields(statement);
     cursor_.emplace(std::move(statement));
     rows_.clear();
+    store_.clear();
     if (hasRow)
         storeCursorRow();
     else
@@ -273,6 +274,7 @@ void Query::close() {
     if (!active()) return;
     cursor_.reset();
     rows_.clear();
+    store_.clear();
     fields_.clear();
     editBuffer_.clear();
     current_.reset();
@@ -335,12 +337,12 @@ const Value& Query::currentValue(int field) const {
     const auto i = static_cast<size_t>(field);
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return editBuffer_.at(i);
     const Row* row = currentRow();
-    return row ? row->values().at(i) : kNull;
+    return row ? values(*row)[i] : kNull;
 }
 
 const Value& Query::originalValue(int field) const {
     const Row* row = currentRow();
-    return row ? row->original.at(static_cast<size_t>(field)) : kNull;
+    return row ? original(*row)[static_cast<size_t>(field)] : kNull;
 }
 
 bool Query::fieldBlobModified(int field) const {
@@ -348,7 +350,8 @@ bool Query::fieldBlobModified(int field) const {
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
         return editBlobModified_.at(i);
     const Row* row = currentRow();
-    return row && i < row->blobModified.size() && row->blobModified[i];
+    return row && row->changes && i < row->changes->blobModified.size() &&
+           row->changes->blobModified[i];
 }
 
 void Query::requireEditing(const Field& field) const {
@@ -364,11 +367,21 @@ void Query::setFieldValue(int field, Value value) {
     notifyRecordChanged(fields_[i].get());
 }
 
+Value* Query::storeRow() {
+    constexpr size_t kRowsPerBlock = 256;
+    if (store_.empty() || rowsInLastBlock_ == kRowsPerBlock) {
+        store_.push_back(
+            std::make_unique<Value[]>(kRowsPerBlock * std::max<size_t>(fields_.size(), 1)));
+        rowsInLastBlock_ = 0;
+    }
+    return store_.back().get() + fields_.size() * rowsInLastBlock_++;
+}
+
 void Query::storeCursorRow() {
-    Row& row = rows_.emplace_back();
-    row.original.reserve(fields_.size());
+    Value* stored = storeRow();
     for (int i = 0; i < fieldCount(); ++i)
-        row.original.push_back(cursor_->column(i));
+        stored[i] = cursor_->column(i);
+    rows_.emplace_back().stored = stored;
 }
 
 bool Query::fetchRow() {
@@ -508,7 +521,7 @@ void Query::append() {
 void Query::insertRowAt(size_t at) {
     fire(beforeInsert);
     Row row;
-    row.original.assign(fields_.size(), Value());
+    row.stored = storeRow();
     rows_.insert(rows_.begin() + static_cast<long>(at), std::move(row));
     editBuffer_.assign(fields_.size(), Value());
     editBlobModified_.assign(fields_.size(), false);
@@ -528,8 +541,8 @@ void Query::edit() {
     }
     fire(beforeEdit);
     const Row& row = rows_[*current_];
-    editBuffer_ = row.values();
-    editBlobModified_ = row.blobModified;
+    editBuffer_.assign(values(row).begin(), values(row).end());
+    editBlobModified_ = row.changes ? row.changes->blobModified : std::vector<char>();
     editBlobModified_.resize(fields_.size(), false);
     setState(DataSetState::Edit);
 }
@@ -541,8 +554,7 @@ void Query::post() {
     Row& row = rows_[*current_];
     const bool inserting = state_ == DataSetState::Insert;
     if (cachedUpdates_) {
-        row.current = editBuffer_;
-        row.blobModified = editBlobModified_;
+        row.changes = std::make_unique<RowChanges>(RowChanges{editBuffer_, editBlobModified_});
         if (inserting)
             row.status = UpdateStatus::Inserted;
         else if (row.status == UpdateStatus::Unmodified)
@@ -550,13 +562,10 @@ void Query::post() {
         if (row.changeOrder == 0) row.changeOrder = ++changeCounter_;
     } else {
         // Without a cache the change goes to the database at once; a failure keeps the input.
-        Row written = row;
-        written.current = editBuffer_;
-        written.status = inserting ? UpdateStatus::Inserted : UpdateStatus::Modified;
-        applyChange(written);
-        row.original = editBuffer_;
-        row.current.clear();
-        row.blobModified.clear();
+        applyChange(inserting ? UpdateStatus::Inserted : UpdateStatus::Modified, original(row),
+                    editBuffer_);
+        std::copy(editBuffer_.begin(), editBuffer_.end(), original(row).begin());
+        row.changes.reset();
     }
     setState(DataSetState::Browse);
     notifyDataSetChanged();
@@ -595,11 +604,7 @@ void Query::deleteRecord() {
         row.status = UpdateStatus::Deleted;
         row.changeOrder = ++changeCounter_;
     } else {
-        if (!cachedUpdates_) {
-            Row deleted = row;
-            deleted.status = UpdateStatus::Deleted;
-            applyChange(deleted);
-        }
+        if (!cachedUpdates_) applyChange(UpdateStatus::Deleted, original(row), values(row));
         rows_.erase(rows_.begin() + static_cast<long>(at));
     }
     current_ = nextVisible(keptInCache ? at + 1 : at);
@@ -628,7 +633,8 @@ UpdateStatus Query::updateStatus() const {
     return row ? row->status : UpdateStatus::Unmodified;
 }
 
-void Query::runUpdate(const StringList& statement, const Row& row) {
+void Query::runUpdate(const StringList& statement, std::span<const Value> original,
+                      std::span<const Value> current) {
     if (isCommentOnly(statement.text())) return;
     engine::Statement update = database().connection().prepare(statement.text());
     for (const std::string& name : update.parameterNames()) {
@@ -637,24 +643,25 @@ void Query::runUpdate(const StringList& statement, const Row& row) {
         if (!column) column = findField(name);
         if (!column) throw DbError("Field '" + name + "' not found for the update statement");
         const auto i = static_cast<size_t>(column->index());
-        update.bind(name, old && column->name().size() + 4 == name.size() ? row.original[i]
-                                                                          : row.values()[i]);
+        update.bind(name,
+                    old && column->name().size() + 4 == name.size() ? original[i] : current[i]);
     }
     while (update.step()) {
     }
 }
 
-void Query::applyChange(Row& row) {
+void Query::applyChange(UpdateStatus change, std::span<const Value> original,
+                        std::span<const Value> current) {
     if (!updateObject_) throw DbError("Cannot modify a read-only dataset");
-    switch (row.status) {
+    switch (change) {
         case UpdateStatus::Inserted:
-            runUpdate(updateObject_->insertSql, row);
+            runUpdate(updateObject_->insertSql, original, current);
             break;
         case UpdateStatus::Modified:
-            runUpdate(updateObject_->modifySql, row);
+            runUpdate(updateObject_->modifySql, original, current);
             break;
         case UpdateStatus::Deleted:
-            runUpdate(updateObject_->deleteSql, row);
+            runUpdate(updateObject_->deleteSql, original, current);
             break;
         case UpdateStatus::Unmodified:
             break;
@@ -669,14 +676,16 @@ void Query::applyUpdates() {
     }
     std::sort(changes.begin(), changes.end(),
               [](const Row* a, const Row* b) { return a->changeOrder < b->changeOrder; });
-    for (Row* row : changes)
-        applyChange(*row);
+    for (const Row* row : changes)
+        applyChange(row->status, original(*row), values(*row));
 }
 
 void Query::commitUpdates() {
     checkBrowseMode();
-    settleCache(UpdateStatus::Deleted, [](Row& row) {
-        if (!row.current.empty()) row.original = std::move(row.current);
+    settleCache(UpdateStatus::Deleted, [this](Row& row) {
+        if (row.changes)
+            std::move(row.changes->current.begin(), row.changes->current.end(),
+                      original(row).begin());
     });
 }
 
@@ -696,10 +705,9 @@ void Query::settleCache(UpdateStatus dropped, const std::function<void(Row&)>& k
         Row& row = rows_[i];
         if (row.status == dropped) continue;
         keep(row);
-        row.current.clear();
+        row.changes.reset();
         row.status = UpdateStatus::Unmodified;
         row.changeOrder = 0;
-        row.blobModified.clear();
         if (current_ == i) standing = settled.size();
         settled.push_back(std::move(row));
     }

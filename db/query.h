@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -225,15 +226,25 @@ class Query {
     friend class Field;
     friend class DataSource;
 
+    // What a row holds once it is changed: rows as read carry no more than their values.
+    struct RowChanges {
+        std::vector<Value> current;
+        std::vector<char> blobModified;
+    };
+    // A row's values as read stand in a block of `store_`, which holds many rows each and never
+    // moves them.
     struct Row {
-        std::vector<Value> original;
-        std::vector<Value> current;      // empty while the row is as read
-        std::vector<bool> blobModified;  // empty while no large object changed
+        Value* stored = nullptr;
+        std::unique_ptr<RowChanges> changes;  // null while the row is as read
         UpdateStatus status = UpdateStatus::Unmodified;
         std::uint64_t changeOrder = 0;
-
-        const std::vector<Value>& values() const { return current.empty() ? original : current; }
     };
+    std::span<const Value> original(const Row& row) const { return {row.stored, fields_.size()}; }
+    std::span<Value> original(Row& row) { return {row.stored, fields_.size()}; }
+    Value* storeRow();
+    std::span<const Value> values(const Row& row) const {
+        return row.changes ? std::span<const Value>(row.changes->current) : original(row);
+    }
 
     void renewParams();
     void storeCursorRow();
@@ -257,8 +268,10 @@ class Query {
     void moveTo(std::optional<size_t> row, bool scroll = true);
     void setState(DataSetState state);
     void writeRow(Row& row);
-    void applyChange(Row& row);
-    void runUpdate(const StringList& statement, const Row& row);
+    void applyChange(UpdateStatus change, std::span<const Value> original,
+                     std::span<const Value> current);
+    void runUpdate(const StringList& statement, std::span<const Value> original,
+                   std::span<const Value> current);
     void fire(const Event& event);
     void notifyDataSetChanged();
     void notifyRecordChanged(Field* field);
@@ -271,9 +284,11 @@ class Query {
     std::vector<std::unique_ptr<Field>> fields_;
     std::optional<engine::Statement> cursor_;  // while rows remain to be read
     std::vector<Row> rows_;
+    std::vector<std::unique_ptr<Value[]>> store_;
+    size_t rowsInLastBlock_ = 0;
     std::optional<size_t> current_;
     std::vector<Value> editBuffer_;
-    std::vector<bool> editBlobModified_;
+    std::vector<char> editBlobModified_;
     bool bof_ = true;
     bool eof_ = true;
     DataSetState state_ = DataSetState::Inactive;

@@ -1,0 +1,127 @@
+#include "common/common.h"
+
+#include <algorithm>
+
+#include "db/error.h"
+#include "engine/error.h"
+
+namespace virno::common {
+
+namespace {
+
+constexpr const char* kDatabase = "Data_Base";
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A query on the shared connection for one statement, freed with the routine.
+std::unique_ptr<db::Query> statement(std::initializer_list<std::string> lines,
+                                     const char* database = kDatabase) {
+    auto query = std::make_unique<db::Query>(database);
+    query->sql().assign(lines);
+    return query;
+}
+
+// Raises a to z only; accented letters stay as they are.
+std::string raiseAsciiLetters(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+}  // namespace
+
+engine::DateTime RetornaDataHoraServidor() {
+    auto q = statement({"SELECT SYSDATE \"Data\" FROM DUAL"});
+    q->open();
+    return q->fieldByName("Data").asDateTime();
+}
+
+engine::Value RetornaEmpresaAtual() {
+    auto q = statement({"select VIRNO.PKG_VIRNO.Get_Empresa EMPRESA from dual"});
+    q->open();
+    return engine::Value(static_cast<std::int64_t>(
+        static_cast<std::int32_t>(q->fieldByName("EMPRESA").asInteger())));
+}
+
+std::string RetornaNomeEmpresa(double codigo) {
+    if (codigo <= 0) return "<Todas>";
+    auto q = statement(
+        {"select RAZAO_SOCIAL NOME from VIRNO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"});
+    q->paramByName("empresa").setAsFloat(codigo);
+    q->open();
+    return raiseAsciiLetters(q->isEmpty() ? std::string() : q->fieldByName("NOME").asString());
+}
+
+std::optional<QImage> RetornaLogotipoEmpresa() {
+    try {
+        auto q = statement({"SELECT LOGOTIPO FROM VIRNO_FIS.EMPRESA",
+                            " WHERE CODIGO_EMPRESA = VIRNO.PKG_VIRNO.GET_EMPRESA"});
+        q->open();
+        if (q->isEmpty() || q->fieldByName("LOGOTIPO").isNull()) return std::nullopt;
+        const engine::Blob& bytes = q->fieldByName("LOGOTIPO").asBlob();
+        QImage image;
+        // The format is read from the bytes: bitmaps, and PNG or JPEG as other modules store.
+        if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()))) return std::nullopt;
+        return image;
+    } catch (const std::exception&) {
+        return std::nullopt;  // a logo that cannot be had leaves the listing without one
+    }
+}
+
+engine::Value RetornaValorCampo(const std::string& tabela, const std::string& campo,
+                                const std::string& campoChave, const std::string& condicao,
+                                const engine::Value& chave) {
+    auto q = std::make_unique<db::Query>(kDatabase);
+    q->sql().add("SELECT " + campo + " FROM " + tabela + " WHERE " + campoChave + " = :1");
+    if (!condicao.empty()) q->sql().add("AND (" + condicao + ")");
+    q->paramByName("1").setValue(chave);
+    q->open();
+    if (q->isEmpty()) return engine::Value();
+    return engine::Value(q->field(0).asString());
+}
+
+double RetornaProximaSequence(const std::string& nome) {
+    const std::string name = trimmed(nome);
+    try {
+        auto q = statement({"SELECT " + name + ".NEXTVAL SEQUENCIAL FROM DUAL"});
+        q->open();
+        return q->fieldByName("SEQUENCIAL").asFloat();
+    } catch (const std::exception&) {
+        throw std::runtime_error("Sequence " + name + " não existe!");
+    }
+}
+
+double RetornaProximoCodigo(const std::string& campo, const std::string& tabela) {
+    auto q = statement(
+        {"SELECT NVL(MAX(" + trimmed(campo) + "),0)+1 SEQUENCIAL FROM " + trimmed(tabela)});
+    q->open();
+    return q->fieldByName("SEQUENCIAL").asFloat();
+}
+
+bool VerificaRegistroAlterado(const db::Query* dataset) {
+    if (!dataset || !dataset->active()) return false;
+    auto* query = const_cast<db::Query*>(dataset);
+    if (query->isEmpty()) return false;
+    const db::DataSetState state = query->state();
+    for (int i = 0; i < query->fieldCount(); ++i) {
+        const db::Field& field = query->field(i);
+        if (field.kind() == db::FieldKind::LargeObject) {
+            if (field.blobModified()) return true;
+            continue;
+        }
+        if (state == db::DataSetState::Edit &&
+            db::formatValue(field.newValue(), field.kind()) !=
+                db::formatValue(field.oldValue(), field.kind())) {
+            return true;
+        }
+        if (state == db::DataSetState::Insert && !field.isNull()) return true;
+    }
+    return false;
+}
+
+}  // namespace virno::common

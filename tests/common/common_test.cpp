@@ -1,0 +1,116 @@
+// The shared routines on the demo database, each with the cases that break it.
+#include <gtest/gtest.h>
+
+#include "common/common.h"
+#include "engine/error.h"
+#include "tests/support/demo_session.h"
+#include "toolkit/application.h"
+
+namespace virno::common {
+namespace {
+
+using engine::Value;
+
+class CommonRoutines : public ::testing::Test {
+  protected:
+    void SetUp() override { toolkit::Application::Instance(); }
+    testing::DemoSession demo;
+};
+
+TEST_F(CommonRoutines, ServerClockAndCurrentCompany) {
+    const engine::DateTime now = engine::DateTime::now();
+    EXPECT_EQ(RetornaDataHoraServidor().dateOnly(), now.dateOnly());
+    EXPECT_EQ(RetornaEmpresaAtual(), Value(std::int64_t{1}));
+    demo.host().setCurrentCompany(2);
+    EXPECT_EQ(RetornaEmpresaAtual(), Value(std::int64_t{2}));
+}
+
+TEST_F(CommonRoutines, CompanyNames) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "<Todas>"},
+        {-3, "<Todas>"},
+        {99, ""},
+        // Only a to z are raised: accented lower-case letters stay.
+        {2, "COMéRCIO DE ALIMENTOS SãO JOãO LTDA"},
+    };
+    for (const auto& [code, name] : cases) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(RetornaNomeEmpresa(code), name);
+    }
+}
+
+TEST_F(CommonRoutines, LogosLoadFromBitmapAndPngAndAreNoneOtherwise) {
+    const auto bitmap = RetornaLogotipoEmpresa();
+    ASSERT_TRUE(bitmap.has_value());
+    EXPECT_FALSE(bitmap->isNull());
+    demo.host().setCurrentCompany(2);
+    const auto png = RetornaLogotipoEmpresa();
+    ASSERT_TRUE(png.has_value());
+    EXPECT_GT(png->width(), 0);
+    demo.host().setCurrentCompany(3);
+    EXPECT_FALSE(RetornaLogotipoEmpresa().has_value());
+    demo.host().execute(
+        "UPDATE VIRNO_FIS.EMPRESA SET LOGOTIPO = HEXTORAW('00112233') WHERE CODIGO_EMPRESA = 3");
+    EXPECT_FALSE(RetornaLogotipoEmpresa().has_value());
+    demo.host().setCurrentCompany(42);  // no such company
+    EXPECT_FALSE(RetornaLogotipoEmpresa().has_value());
+}
+
+TEST_F(CommonRoutines, OneColumnLookups) {
+    EXPECT_EQ(RetornaValorCampo("VIRNO_FIN.ESPECIE_COBRANCA", "DESCRICAO", "ID_ESPECIE_COBRANCA",
+                                "", Value(1.0)),
+              Value("Carteira"));
+    EXPECT_TRUE(RetornaValorCampo("VIRNO_FIN.ESPECIE_COBRANCA", "DESCRICAO", "ID_ESPECIE_COBRANCA",
+                                  "", Value(999.0))
+                    .isNull());
+    // A row whose column is null is found: the value is empty text, not null.
+    const Value empty = RetornaValorCampo("VIRNO_PDV.FORMA_PAGAMENTO", "CNPJ_PAGAMENTO",
+                                          "CODIGO_FORMA_PAGAMENTO", "", Value(1.0));
+    EXPECT_FALSE(empty.isNull());
+    EXPECT_EQ(empty.asText(), "");
+    EXPECT_TRUE(RetornaValorCampo("VIRNO_FIN.TIPO_BAIXA", "DESCRICAO", "CODIGO_TIPO_BAIXA",
+                                  "TIPO IN ('C') AND RECEBER = 1", Value(1.0))
+                    .isNull());
+    EXPECT_THROW(RetornaValorCampo("VIRNO_FIN.NAO_HA", "X", "Y", "", Value(1.0)),
+                 engine::DatabaseError);
+}
+
+TEST_F(CommonRoutines, SequencesAndNextCodes) {
+    const double first = RetornaProximaSequence("  VIRNO_PDV.SQ_FORMA_PAGAMENTO ");
+    EXPECT_EQ(RetornaProximaSequence("VIRNO_PDV.SQ_FORMA_PAGAMENTO"), first + 1);
+    try {
+        RetornaProximaSequence(" VIRNO_PDV.SQ_NAO_HA ");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Sequence VIRNO_PDV.SQ_NAO_HA não existe!");
+    }
+    EXPECT_EQ(RetornaProximoCodigo(" CODIGO_FORMA_PAGAMENTO", "VIRNO_PDV.FORMA_PAGAMENTO "), 12);
+    demo.host().execute("CREATE TABLE VIRNO.VAZIA (CODIGO NUMBER)");
+    EXPECT_EQ(RetornaProximoCodigo("CODIGO", "VIRNO.VAZIA"), 1);
+    // A misspelt table is reported, so no record starts with a made-up code.
+    EXPECT_THROW(RetornaProximoCodigo("CODIGO", "VIRNO.NAO_EXISTE"), engine::DatabaseError);
+}
+
+TEST_F(CommonRoutines, UnsavedChangesOfARecord) {
+    db::Query q("Data_Base");
+    q.sql().add("SELECT * FROM VIRNO_PDV.FORMA_PAGAMENTO ORDER BY CODIGO_FORMA_PAGAMENTO");
+    EXPECT_FALSE(VerificaRegistroAlterado(nullptr));
+    EXPECT_FALSE(VerificaRegistroAlterado(&q));  // closed
+    q.setCachedUpdates(true);
+    q.open();
+    EXPECT_FALSE(VerificaRegistroAlterado(&q));
+    q.edit();
+    q.fieldByName("DESCRICAO").setAsString("Espécie");
+    EXPECT_TRUE(VerificaRegistroAlterado(&q));
+    q.fieldByName("DESCRICAO").setAsString("Dinheiro");  // changed back
+    EXPECT_FALSE(VerificaRegistroAlterado(&q));
+    q.cancel();
+    q.insert();
+    EXPECT_FALSE(VerificaRegistroAlterado(&q));  // a new record with nothing in it
+    q.fieldByName("ATIVO").setAsInteger(1);
+    EXPECT_TRUE(VerificaRegistroAlterado(&q));
+    q.cancel();
+}
+
+}  // namespace
+}  // namespace virno::common

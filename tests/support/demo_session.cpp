@@ -1,0 +1,53 @@
+#include "tests/support/demo_session.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "suitedb/suitedb.h"
+
+namespace virno::testing {
+
+namespace fs = std::filesystem;
+
+std::string processTempFile(const std::string& name) {
+    return (fs::path(::testing::TempDir()) / ("virno_" + std::to_string(getpid()) + "_" + name))
+        .string();
+}
+
+void removeDatabaseFiles(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(path + suffix);
+}
+
+namespace {
+// One demo file per process, made once and copied for each session.
+const std::string& templateFile() {
+    static const std::string path = [] {
+        const std::string file = processTempFile("demo_template.db");
+        removeDatabaseFiles(file);
+        suitedb::open(file, suitedb::OpenMode::CreateDemo);
+        std::atexit([] { removeDatabaseFiles(processTempFile("demo_template.db")); });
+        return file;
+    }();
+    return path;
+}
+int sessions = 0;
+}  // namespace
+
+DemoSession::DemoSession()
+    : path_(processTempFile("session_" + std::to_string(++sessions) + ".db")) {
+    removeDatabaseFiles(path_);
+    fs::copy_file(templateFile(), path_);
+    handle_ = db::Session::defaultSession().connect(path_, "VIRNO", 1);
+    database_.adoptHandle(handle_);
+}
+
+DemoSession::~DemoSession() {
+    database_.close();
+    db::Session::defaultSession().disconnect(handle_);
+    removeDatabaseFiles(path_);
+}
+
+}  // namespace virno::testing

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "db/query.h"
+
+namespace virno::testing {
+
+// A demo database file of this test process, connected as the host does (a handle of the
+// default session, logged in as VIRNO for company 1) and adopted by the shared connection
+// "Data_Base", as the module's queries find it. The file goes with the object.
+class DemoSession {
+  public:
+    DemoSession();
+    ~DemoSession();
+
+    engine::Connection& host() { return *static_cast<engine::Connection*>(handle_); }
+    db::Database& database() { return database_; }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    void* handle_ = nullptr;
+    db::Database database_{"Data_Base", db::Session::defaultSession()};
+};
+
+// A path for a file of this test process (tests run in parallel processes).
+std::string processTempFile(const std::string& name);
+// Removes a database file with its write-ahead log and shared-memory files.
+void removeDatabaseFiles(const std::string& path);
+
+}  // namespace virno::testing

@@ -23,6 +23,9 @@ struct DateTime {
 
     bool isValid() const;
     DateTime dateOnly() const { return DateTime{year, month, day, 0, 0, 0}; }
+    // Seconds since 1970-01-01 00:00:00 of the same clock, for differences between date-times.
+    std::int64_t toSeconds() const;
+    static DateTime fromSeconds(std::int64_t seconds);
 
     // The stored form: "YYYY-MM-DD HH:MM:SS", which sorts in time order.
     std::string toIso() const;

@@ -26,9 +26,13 @@ std::string DialogText(DialogWord word) {
     return kWords.at(word)[static_cast<size_t>(dialogLanguage - 1)];
 }
 
-void SetMainDispatcher(TsiLangDispatcher* dispatcher) { mainDispatcher = dispatcher; }
+void SetMainDispatcher(TsiLangDispatcher* dispatcher) {
+    mainDispatcher = dispatcher;
+}
 
-TsiLangDispatcher* MainDispatcher() { return mainDispatcher; }
+TsiLangDispatcher* MainDispatcher() {
+    return mainDispatcher;
+}
 
 void SetDialogLanguage(int language) {
     if (inRange(language)) dialogLanguage = language;
@@ -40,7 +44,9 @@ TsiLangDispatcher::TsiLangDispatcher(TComponent* owner, std::string name)
     : TComponent(owner, std::move(name)) {}
 
 TsiLangDispatcher::~TsiLangDispatcher() {
-    for (TsiLang* lang : linked_)
+    if (mainDispatcher == this) mainDispatcher = nullptr;
+    // Unlinking takes each table off the list.
+    for (TsiLang* lang : std::vector<TsiLang*>(linked_))
         lang->SetDispatcher(nullptr);
 }
 

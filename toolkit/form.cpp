@@ -358,6 +358,16 @@ void TForm::BringToFront() {
     Widget()->activateWindow();
 }
 
+TForm* TForm::FromWidget(QWidget* widget) {
+    auto* window = dynamic_cast<FormWindow*>(widget);
+    return window ? window->form : nullptr;
+}
+
+TForm* TForm::Active() {
+    QWidget* active = QApplication::activeWindow();
+    return active ? FromWidget(active) : nullptr;
+}
+
 void TForm::SelectNext() {
     static_cast<FormWindow*>(Widget())->NextChild();
 }

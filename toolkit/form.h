@@ -63,6 +63,11 @@ class TForm : public TControl {
     int ModalResult() const { return modalResult_; }
     void SetModalResult(int result);
 
+    // The window whose Qt widget this is; null for any other widget.
+    static TForm* FromWidget(QWidget* widget);
+    // The module's window that is active now, if any.
+    static TForm* Active();
+
     // Moves the focus to the next control in tab order, as the Tab key does.
     void SelectNext();
     // Recomputes the focus chain from the controls' tab orders.

@@ -119,6 +119,11 @@ const Value& Field::oldValue() const {
     return query_.originalValue(index_);
 }
 
+void Field::setEditMask(std::string mask) {
+    editMask_ = std::move(mask);
+    query_.notifyRecordChanged(this);
+}
+
 bool Field::blobModified() const {
     return query_.fieldBlobModified(index_);
 }
@@ -142,7 +147,9 @@ DataSource::DataSource(Query* dataSet) {
 }
 
 DataSource::~DataSource() {
-    // Its controls may be gone already: detach without telling them.
+    // The controls forget this source; they are not told of the data set's going.
+    for (DataLink* link : std::vector<DataLink*>(links_))
+        link->dataSourceDestroyed();
     links_.clear();
     setDataSet(nullptr);
 }
@@ -550,6 +557,9 @@ void Query::edit() {
 void Query::post() {
     checkActive();
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+    // What is still being typed into a control belongs to the row being posted.
+    for (DataSource* s : std::vector<DataSource*>(sources_))
+        s->notify([](DataLink& l) { l.updateRecord(); });
     fire(beforePost);
     Row& row = rows_[*current_];
     const bool inserting = state_ == DataSetState::Insert;

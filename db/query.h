@@ -88,7 +88,8 @@ class Field {
 
     // The suite's edit mask for controls bound to this field (for instance the CNPJ mask).
     const std::string& editMask() const { return editMask_; }
-    void setEditMask(std::string mask) { editMask_ = std::move(mask); }
+    // Controls bound to the field hear of a new mask.
+    void setEditMask(std::string mask);
 
   private:
     Query& query_;
@@ -107,6 +108,8 @@ class DataLink {
     virtual void dataSetChanged() {}       // other row, or rows changed
     virtual void recordChanged(Field*) {}  // a field of the current row changed
     virtual void stateChanged() {}         // browse, edit, insert
+    virtual void updateRecord() {}         // write pending input into the fields: a post comes
+    virtual void dataSourceDestroyed() {}  // the data source goes: forget it
 };
 
 // Joins data-bound controls to a query.

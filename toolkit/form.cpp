@@ -9,10 +9,7 @@
 
 namespace virno::toolkit {
 
-namespace {
-
-// The toolkit's virtual-key code of a Qt key.
-int virtualKey(int qtKey) {
+int VirtualKey(int qtKey) {
     switch (qtKey) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -27,6 +24,22 @@ int virtualKey(int qtKey) {
             return keys::kDelete;
         case Qt::Key_Backspace:
             return 8;
+        case Qt::Key_PageUp:
+            return 33;
+        case Qt::Key_PageDown:
+            return 34;
+        case Qt::Key_End:
+            return 35;
+        case Qt::Key_Home:
+            return 36;
+        case Qt::Key_Left:
+            return 37;
+        case Qt::Key_Up:
+            return 38;
+        case Qt::Key_Right:
+            return 39;
+        case Qt::Key_Down:
+            return 40;
         default:
             break;
     }
@@ -37,6 +50,14 @@ int virtualKey(int qtKey) {
     return qtKey & 0xFFFF;
 }
 
+ShiftState ShiftOf(const QKeyEvent& event) {
+    return {(event.modifiers() & Qt::ShiftModifier) != 0,
+            (event.modifiers() & Qt::ControlModifier) != 0,
+            (event.modifiers() & Qt::AltModifier) != 0};
+}
+
+namespace {
+
 // The character a key types, as the key-press handler sees it; 0 for none.
 char characterOf(const QKeyEvent& event) {
     if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) return '\r';
@@ -44,12 +65,6 @@ char characterOf(const QKeyEvent& event) {
     const QString text = event.text();
     if (text.size() == 1 && text[0].unicode() < 0x80) return static_cast<char>(text[0].unicode());
     return 0;
-}
-
-ShiftState shiftOf(const QKeyEvent& event) {
-    return {(event.modifiers() & Qt::ShiftModifier) != 0,
-            (event.modifiers() & Qt::ControlModifier) != 0,
-            (event.modifiers() & Qt::AltModifier) != 0};
 }
 
 }  // namespace
@@ -74,7 +89,7 @@ class FormWindow : public QWidget {
     void keyPressEvent(QKeyEvent* event) override {
         // Without key preview the window sees only the keys that reach it itself.
         if (!form->keyPreview_ &&
-            form->KeyEvent(virtualKey(event->key()), characterOf(*event), shiftOf(*event))) {
+            form->KeyEvent(VirtualKey(event->key()), characterOf(*event), ShiftOf(*event))) {
             return;
         }
         QWidget::keyPressEvent(event);
@@ -391,7 +406,7 @@ bool TForm::KeyEvent(int key, char character, ShiftState shift) {
 }
 
 bool KeyPreviewFilter::Invoke(const QKeyEvent& key) {
-    return form_->KeyEvent(virtualKey(key.key()), characterOf(key), shiftOf(key));
+    return form_->KeyEvent(VirtualKey(key.key()), characterOf(key), ShiftOf(key));
 }
 
 }  // namespace virno::toolkit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <functional>
 
 #include "toolkit/application.h"
@@ -21,6 +22,10 @@ inline constexpr int kInsert = 45;
 inline constexpr int kDelete = 46;
 inline constexpr int kF3 = 114;
 }  // namespace keys
+
+// The toolkit's virtual-key code of a Qt key, and the shift state of a key event.
+int VirtualKey(int qtKey);
+ShiftState ShiftOf(const QKeyEvent& event);
 
 // A top-level window: its settings, show and modal show, close actions, and the handlers that
 // derived windows replace (virtual functions of the same names). The handlers run through

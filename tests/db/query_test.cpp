@@ -406,8 +406,8 @@ struct Recorder : DataLink {
 
 TEST_F(DataAccess, DataSourcesTellTheirControls) {
     Query& q = openList();
+    Recorder control;  // outlives the source, which tells it when it goes
     DataSource source(&q);
-    Recorder control;
     source.addLink(&control);
     q.edit();
     q.fieldByName("DESCRICAO").setAsString("x");

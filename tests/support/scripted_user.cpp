@@ -71,7 +71,16 @@ void PressKey(int qtKey, Qt::KeyboardModifiers modifiers) {
 void TypeText(const std::string& text) {
     QWidget* target = QApplication::focusWidget();
     ASSERT_NE(target, nullptr) << "no widget has the focus";
-    QTest::keyClicks(target, QString::fromStdString(text));
+    for (const QChar c : QString::fromStdString(text)) {
+        // Keys without a key code of their own (accented letters) arrive as their text.
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(target, c.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+        }
+    }
 }
 
 }  // namespace virno::testing

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "db/query.h"
+#include "framework/C_Global_Form5.h"
+#include "toolkit/controls.h"
+#include "toolkit/form.h"
+#include "toolkit/language.h"
+#include "toolkit/menus.h"
+
+namespace virno::framework {
+
+// The generic record window of the catalogue screens: it creates, edits, shows and deletes the
+// current row of a browse window's main query, saving inside one transaction; it asks before
+// closing with unsaved changes, and opens edits locked for users without update permission.
+class TF_DetailGrid5 : public toolkit::TForm {
+  public:
+    explicit TF_DetailGrid5(toolkit::TComponent* owner, std::string name = "F_DetailGrid5");
+    std::string ClassName() const override { return "TF_DetailGrid5"; }
+
+    // Entry methods of the browse window.
+    void NovoRegistro(db::Query& tabela);
+    void AlteraRegistro(db::Query& tabela);
+    void ConsultaRegistro(db::Query& tabela);
+    void ExcluiRegistro(db::Query& tabela, bool confirma, int resposta);
+
+    // Operations on Tabela.
+    void Novo();
+    void Altera();
+    void Grava();
+    void Cancela();
+    void ExecutaOnExit();
+
+    virtual void B_NovoClick(toolkit::TComponent* sender);
+    virtual void B_GravaClick(toolkit::TComponent* sender);
+    virtual void B_SairClick(toolkit::TComponent* sender);
+    // Sorts Tabela by a column of a classic data grid of a derived window.
+    virtual void CliqueTitulo(const std::string& fieldName);
+
+    ToolbarStrip strip;
+    toolkit::TPanel* Template_Separator1;
+    toolkit::TSpeedButton* B_Novo;
+    toolkit::TSpeedButton* B_Grava;
+    toolkit::TPanel* Template_Separator2;
+    toolkit::TSpeedButton* B_Sair;
+    toolkit::TPopupMenu* PopupMenu1;
+    toolkit::TMenuItem *Novo1, *Grava1, *N1, *Sair1;
+    toolkit::TPopupMenu* PopupMenu2;
+    toolkit::TMenuItem *Adiciona1, *Modifica1, *Exclui1;
+    toolkit::TsiLang* siLang_F_DetailGrid5;
+
+    db::Query* Tabela = nullptr;
+    bool NO_INSERT = false;
+    bool NO_UPDATE = false;
+    bool NO_DELETE = false;
+    toolkit::TControl* PrimeiroControle = nullptr;
+    // Runs inside the transaction after the changes are applied: true for a delete.
+    std::function<void(bool exclusao)> AposGravar;
+    bool BloqueiaEdicao = false;
+
+    // The lock's saved states: slot 0 the suspended show handler, then one slot per control.
+    static constexpr int kSlots = 513;
+    struct EstadoSalvo {
+        toolkit::TComponent* control = nullptr;
+        std::string kind;
+        bool enabled = true;
+        bool readOnly = false;
+    };
+    std::array<EstadoSalvo, kSlots> EstadosSalvos;
+    Handler SavedShowHandler;
+    int QtdeEstados = 0;
+
+  protected:
+    void FormCreate(toolkit::TComponent* sender) override;
+    void FormShow(toolkit::TComponent* sender) override;
+    void FormActivate(toolkit::TComponent* sender) override;
+    void FormClose(toolkit::TComponent* sender, toolkit::TCloseAction& action) override;
+    void FormKeyPress(toolkit::TComponent* sender, char& key) override;
+
+  private:
+    void ReadFlags();
+    void PutBackSavedStates();
+    void Lock();
+    void FinishOpening();
+    bool HasRow() const;
+};
+
+// The Enter rule of the suite's windows: Enter moves to the next control and types nothing,
+// except in a classic data grid (next column, wrapping to the first; the grid gets the key too)
+// and, unless `multiLineToo`, in a multi-line text box (a new line).
+void EnterRule(toolkit::TForm& form, char& key, bool multiLineToo);
+
+}  // namespace virno::framework

@@ -1,0 +1,53 @@
+#include "resources/framework_tables.h"
+
+namespace virno::resources {
+
+using toolkit::LanguageTable;
+
+namespace {
+void caption(LanguageTable& table, const char* component, toolkit::Texts texts) {
+    table.properties.push_back({component, "Caption", std::move(texts)});
+}
+}  // namespace
+
+LanguageTable EntryGrid5Language() {
+    LanguageTable t;
+    caption(t, "", {"EntryGrid5", "EntryGrid5", ""});
+    for (const char* c : {"B_Novo", "Novo1"})
+        caption(t, c, {"&Novo", "&Nuevo", "&New"});
+    for (const char* c : {"B_Altera", "Altera1"})
+        caption(t, c, {"&Altera", "&Edita", "&Edit"});
+    for (const char* c : {"B_Exclui", "Exclui1"})
+        caption(t, c, {"&Exclui", "&Borra", "&Delete"});
+    caption(t, "B_Localiza", {"&Localiza", "En&contra", "&Find"});
+    caption(t, "B_Pesquisa_Principal", {"&Pesquisa", "", ""});
+    for (const char* c : {"B_Filtro", "Filtro1"})
+        caption(t, c, {"&Filtro", "&Filtro", "&Filter"});
+    for (const char* c : {"B_Print", "Imprime1"})
+        caption(t, c, {"&Imprime", "&Imprime", "&Print"});
+    for (const char* c : {"B_Sair", "Sair1"})
+        caption(t, c, {"&Sair", "&Salir", "E&xit"});
+    t.strings["IDS_0"] = {"Listagem ", "Listado", "Report"};
+    return t;
+}
+
+LanguageTable DetailGrid5Language() {
+    LanguageTable t;
+    caption(t, "", {"F_DetailGrid5", "", ""});
+    for (const char* c : {"B_Novo", "Novo1"})
+        caption(t, c, {"&Novo", "&Nuevo", "&New"});
+    for (const char* c : {"B_Grava", "Grava1"})
+        caption(t, c, {"&Grava", "", ""});
+    for (const char* c : {"B_Sair", "Sair1"})
+        caption(t, c, {"&Sair", "&Salir", "E&xit"});
+    caption(t, "Adiciona1", {"&Adiciona", "&Añade", "&Adds"});
+    caption(t, "Modifica1", {"&Modifica", "", ""});
+    caption(t, "Exclui1", {"&Exclui", "&Borra", "&Delete"});
+    t.strings["IDS_0"] = {"Deseja excluir registro?", "Desea borrar el registro?",
+                          "Do you delete record?"};
+    t.strings["IDS_1"] = {"Dados alterados. Deseja gravar o registro?", "Desea gravar el registro?",
+                          "Do you save record?"};
+    return t;
+}
+
+}  // namespace virno::resources

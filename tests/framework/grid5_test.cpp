@@ -1,0 +1,359 @@
+// The generic browse and detail windows over a small test table, driven as a person would.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "framework/C_DetailGrid5.h"
+#include "framework/C_EntryGrid5.h"
+#include "tests/support/demo_session.h"
+#include "tests/support/scripted_user.h"
+#include "toolkit/application.h"
+#include "toolkit/dbcontrols.h"
+#include "toolkit/grids.h"
+
+namespace virno::framework {
+namespace {
+
+using namespace toolkit;
+using testing::PressKey;
+using testing::ScriptedUser;
+using testing::TypeText;
+
+// A record window with a code and a description; saving refuses an empty description.
+class TF_TesteDetalhe : public TF_DetailGrid5 {
+  public:
+    TF_TesteDetalhe(TComponent* owner, db::DataSource* source)
+        : TF_DetailGrid5(owner, "F_TesteDetalhe") {
+        edtCodigo = new TDBEdit(this, this, "edtCodigo");
+        edtCodigo->SetBounds(100, 60, 80, 21);
+        edtCodigo->SetDataSource(source);
+        edtCodigo->SetDataField("CODIGO");
+        edtCodigo->SetTabOrder(0);
+        edtDescricao = new TDBEdit(this, this, "edtDescricao");
+        edtDescricao->SetBounds(100, 90, 200, 21);
+        edtDescricao->SetDataSource(source);
+        edtDescricao->SetDataField("DESCRICAO");
+        edtDescricao->SetTabOrder(1);
+        SetActiveControl(edtCodigo);
+    }
+    std::string ClassName() const override { return "TF_TesteDetalhe"; }
+    TDBEdit* edtCodigo;
+    TDBEdit* edtDescricao;
+};
+
+// The browse window over VIRNO.TESTE_CADASTRO with a classic grid sorted by title clicks.
+class TF_TesteBrowse : public TF_EntryGrid5 {
+  public:
+    explicit TF_TesteBrowse(TComponent* owner) : TF_EntryGrid5(owner, "F_TesteBrowse") {
+        MainTable.sql().assign(
+            {"SELECT * FROM (", "  SELECT ID, CODIGO, DESCRICAO FROM VIRNO.TESTE_CADASTRO", ")"});
+        UPD_MainTable.insertSql.assign({"insert into VIRNO.TESTE_CADASTRO (ID, CODIGO, DESCRICAO)",
+                                        "values (:ID, :CODIGO, :DESCRICAO)"});
+        UPD_MainTable.modifySql.assign({"update VIRNO.TESTE_CADASTRO set CODIGO = :CODIGO,",
+                                        "  DESCRICAO = :DESCRICAO where ID = :OLD_ID"});
+        UPD_MainTable.deleteSql.assign({"delete from VIRNO.TESTE_CADASTRO where ID = :OLD_ID"});
+        grid = new TDBGrid(this, this, "DBGrid1");
+        grid->SetAlign(TAlign::Client);
+        grid->SetDataSource(&DS_MainTable);
+        grid->SetReadOnly(true);
+        grid->OnTitleClick = [this](TColumn* column) { CliqueTitulo(column->FieldName()); };
+        MainTable.afterInsert = [](db::Query& q) {
+            q.fieldByName("ID").setAsFloat(q.database()
+                                               .connection()
+                                               .scalar("SELECT VIRNO.SQ_TESTE.NEXTVAL FROM DUAL")
+                                               .asDouble());
+        };
+        MainTable.beforePost = [](db::Query& q) {
+            if (q.fieldByName("DESCRICAO").isNull()) {
+                Application::Instance().MessageDlg("É necessário informar uma Descrição !",
+                                                   TMsgDlgType::Warning, {mrYes});
+                Abort();
+            }
+        };
+        detalhe = Create<TF_TesteDetalhe>(&Application::Instance(), &DS_MainTable);
+        B_Novo->OnClick = [this](TComponent*) { detalhe->NovoRegistro(MainTable); };
+        grid->OnDblClick = [this](TComponent*) { B_Altera->Click(); };
+    }
+    ~TF_TesteBrowse() override { Free(detalhe); }
+    std::string ClassName() const override { return "TF_TesteBrowse"; }
+
+    void B_AlteraClick(TComponent* sender) override {
+        TF_EntryGrid5::B_AlteraClick(sender);
+        detalhe->AlteraRegistro(MainTable);
+    }
+    void B_ExcluiClick(TComponent* sender) override {
+        TF_EntryGrid5::B_ExcluiClick(sender);
+        detalhe->ExcluiRegistro(MainTable, true, 0);
+    }
+
+    TDBGrid* grid;
+    TF_TesteDetalhe* detalhe;
+};
+
+// A click as a person makes it: through the application, so a refusal shows and ends quietly.
+void click(TSpeedButton* button) {
+    Application::Instance().Dispatch(button, [button] { button->Click(); });
+}
+
+class Grid5 : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        demo.host().executeScript(R"(
+            CREATE TABLE VIRNO.TESTE_CADASTRO (ID NUMBER NOT NULL, CODIGO NUMBER, DESCRICAO VARCHAR2(40),
+                                               CONSTRAINT PK_TESTE_CADASTRO PRIMARY KEY (ID));
+            CREATE SEQUENCE VIRNO.SQ_TESTE START WITH 100;
+            INSERT INTO VIRNO.TESTE_CADASTRO VALUES (1, 10, 'Beta');
+            INSERT INTO VIRNO.TESTE_CADASTRO VALUES (2, 20, 'Alfa');
+        )");
+        Application::Instance().SetOnException(
+            [this](TComponent*, const std::exception& e) { errors.push_back(e.what()); });
+        browse = Create<TF_TesteBrowse>(&Application::Instance());
+        browse->Show();
+    }
+    void TearDown() override {
+        Free(browse);
+        Application::Instance().SetOnException(nullptr);
+    }
+
+    std::int64_t count(const std::string& where) {
+        return demo.host()
+            .scalar("SELECT COUNT(*) FROM VIRNO.TESTE_CADASTRO WHERE " + where)
+            .asInteger();
+    }
+    // Types into a control of the detail window as a person would: focus, then keys.
+    void typeInto(TDBEdit* edit, const std::string& text) {
+        edit->SetFocus();
+        edit->LineEdit()->selectAll();
+        TypeText(text);
+    }
+
+    testing::DemoSession demo;
+    std::vector<std::string> errors;
+    TF_TesteBrowse* browse = nullptr;
+};
+
+TEST_F(Grid5, ButtonsFollowRowsAndPermissions) {
+    EXPECT_TRUE(browse->B_Novo->Enabled());
+    EXPECT_TRUE(browse->B_Altera->Enabled());
+    EXPECT_TRUE(browse->B_Exclui->Enabled());
+    EXPECT_TRUE(browse->Exclui1->Enabled());
+
+    browse->Close();
+    demo.host().setUserName("SEM_DELETE");
+    browse->Show();
+    EXPECT_FALSE(browse->B_Exclui->Enabled());
+    EXPECT_FALSE(browse->Exclui1->Enabled());
+    EXPECT_TRUE(browse->B_Altera->Enabled());
+
+    browse->Close();
+    browse->MainTable.close();  // shown again, the list is read anew
+    demo.host().setUserName("SEM_INSERT");
+    demo.host().execute("DELETE VIRNO.TESTE_CADASTRO");
+    browse->B_Print->SetVisible(false);
+    browse->B_Print->SetEnabled(true);
+    browse->Show();
+    EXPECT_FALSE(browse->B_Novo->Enabled());
+    EXPECT_FALSE(browse->Novo1->Enabled());
+    EXPECT_FALSE(browse->B_Altera->Enabled());
+    EXPECT_FALSE(browse->Altera1->Enabled());
+    // A hidden button keeps its state, and its menu item copies it.
+    EXPECT_TRUE(browse->B_Print->Enabled());
+    EXPECT_TRUE(browse->Imprime1->Enabled());
+}
+
+TEST_F(Grid5, TitleClicksRewriteTheOrderByPart) {
+    db::StringList sql{"SELECT * FROM (", "SELECT 1 X FROM DUAL", ")"};
+    SortStatementBy(sql, "X", false);
+    EXPECT_EQ(sql.lines(),
+              (std::vector<std::string>{"SELECT * FROM (", "SELECT 1 X FROM DUAL", ")",
+                                        kWhereMarker, kOrderByMarker, "ORDER BY \"X\""}));
+    SortStatementBy(sql, "A\"B", false);
+    EXPECT_EQ(sql.lines().back(), "ORDER BY \"A\"\"B\"");
+    EXPECT_EQ(std::count(sql.lines().begin(), sql.lines().end(), std::string(kOrderByMarker)), 1);
+    EXPECT_EQ(std::count(sql.lines().begin(), sql.lines().end(), std::string(kWhereMarker)), 1);
+    // The detail window's variant adds a second WHERE marker on its first sort.
+    db::StringList detail{"SELECT 1 X FROM DUAL", kWhereMarker, "WHERE 1 = 1"};
+    SortStatementBy(detail, "X", true);
+    EXPECT_EQ(std::count(detail.lines().begin(), detail.lines().end(), std::string(kWhereMarker)),
+              2);
+    SortStatementBy(detail, "X", true);
+    EXPECT_EQ(std::count(detail.lines().begin(), detail.lines().end(), std::string(kWhereMarker)),
+              2);
+
+    browse->CliqueTitulo("DESCRICAO");
+    EXPECT_EQ(browse->MainTable.fieldByName("DESCRICAO").asString(), "Alfa");
+    browse->CliqueTitulo("CODIGO");
+    EXPECT_EQ(browse->MainTable.fieldByName("DESCRICAO").asString(), "Beta");
+}
+
+TEST_F(Grid5, SaveAndCloseAndSaveAndNew) {
+    ScriptedUser user;
+    user.InWindow("TF_TesteDetalhe", [&](TForm&) {
+        typeInto(browse->detalhe->edtCodigo, "30");
+        typeInto(browse->detalhe->edtDescricao, "Gama");
+        click(browse->detalhe->B_Novo);  // saves and starts another
+        EXPECT_EQ(browse->MainTable.state(), db::DataSetState::Insert);
+        typeInto(browse->detalhe->edtDescricao, "Delta");
+        PressKey(Qt::Key_S, Qt::ControlModifier);  // Grava: save and close
+    });
+    click(browse->B_Novo);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(count("DESCRICAO IN ('Gama', 'Delta')"), 2);
+    EXPECT_EQ(count("CODIGO = 30 AND ID = 100"), 1);
+    EXPECT_FALSE(browse->MainTable.updatesPending());
+}
+
+TEST_F(Grid5, AFailedSaveKeepsTheRowAndTheInput) {
+    ScriptedUser user;
+    user.InWindow("TF_TesteDetalhe", [&](TForm& f) {
+        typeInto(browse->detalhe->edtCodigo, "40");
+        // Validation refuses: the message, the row still inserting, the input kept.
+        user.Answer("É necessário informar uma Descrição !", mrYes);
+        click(browse->detalhe->B_Grava);
+        EXPECT_EQ(browse->MainTable.state(), db::DataSetState::Insert);
+        EXPECT_EQ(browse->detalhe->edtCodigo->LineEdit()->text(), "40");
+        // A commit that fails: rolled back, back to editing with the input, window open.
+        typeInto(browse->detalhe->edtDescricao, "Epsilon");
+        demo.host().injectFault({"COMMIT", 1});
+        click(browse->detalhe->B_Grava);
+        EXPECT_TRUE(f.Showing());
+        EXPECT_EQ(browse->MainTable.state(), db::DataSetState::Edit);
+        EXPECT_EQ(browse->MainTable.fieldByName("DESCRICAO").asString(), "Epsilon");
+        EXPECT_EQ(count("CODIGO = 40"), 0);
+        click(browse->detalhe->B_Grava);
+    });
+    click(browse->B_Novo);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("ORA-03113"), std::string::npos);
+    EXPECT_EQ(count("CODIGO = 40 AND DESCRICAO = 'Epsilon'"), 1);
+}
+
+TEST_F(Grid5, AFailureWhileApplyingLosesNothing) {
+    ScriptedUser user;
+    user.InWindow("TF_TesteDetalhe", [&](TForm& f) {
+        typeInto(browse->detalhe->edtDescricao, "Beta alterado");
+        demo.host().injectFault({"update VIRNO.TESTE_CADASTRO", 1});
+        click(browse->detalhe->B_Grava);
+        EXPECT_TRUE(f.Showing());
+        EXPECT_EQ(browse->MainTable.state(), db::DataSetState::Edit);
+        EXPECT_EQ(browse->detalhe->edtDescricao->LineEdit()->text(), "Beta alterado");
+        EXPECT_EQ(count("DESCRICAO = 'Beta'"), 1);
+        user.Answer("Dados alterados. Deseja gravar o registro?", mrNo);
+        f.Close();
+    });
+    browse->MainTable.first();
+    click(browse->B_Altera);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(count("DESCRICAO = 'Beta'"), 1);
+    EXPECT_FALSE(browse->MainTable.updatesPending());
+}
+
+TEST_F(Grid5, ClosingWithChangesAsks) {
+    const struct {
+        int answer;
+        bool staysOpen;
+        const char* stored;
+    } cases[] = {{mrCancel, true, "Beta"}, {mrNo, false, "Beta"}, {mrYes, false, "Beta 2"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.answer);
+        ScriptedUser user;
+        user.InWindow("TF_TesteDetalhe", [&](TForm& f) {
+            typeInto(browse->detalhe->edtDescricao, "Beta 2");
+            user.Answer("Dados alterados. Deseja gravar o registro?", k.answer);
+            PressKey(Qt::Key_Escape);
+            EXPECT_EQ(f.Showing(), k.staysOpen);
+            if (f.Showing()) {
+                EXPECT_EQ(browse->MainTable.fieldByName("DESCRICAO").asString(), "Beta 2");
+                user.Answer("Dados alterados. Deseja gravar o registro?", mrNo);
+                f.Close();
+            }
+        });
+        browse->MainTable.first();
+        click(browse->B_Altera);
+        EXPECT_EQ(count(std::string("ID = 1 AND DESCRICAO = '") + k.stored + "'"), 1);
+        demo.host().execute("UPDATE VIRNO.TESTE_CADASTRO SET DESCRICAO = 'Beta' WHERE ID = 1");
+        browse->MainTable.refresh();
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Grid5, ANewRowWithNothingInItAsksNothing) {
+    browse->MainTable.afterInsert = nullptr;  // no defaults either
+    ScriptedUser user;
+    user.InWindow("TF_TesteDetalhe", [](TForm& f) { f.Close(); });
+    click(browse->B_Novo);
+    EXPECT_EQ(browse->MainTable.recordCount(), 2);
+    EXPECT_EQ(browse->MainTable.state(), db::DataSetState::Browse);
+}
+
+TEST_F(Grid5, DeleteAsksFirst) {
+    ScriptedUser user;
+    user.Answer("Deseja excluir registro?", mrNo).Answer("Deseja excluir registro?", mrYes);
+    browse->MainTable.first();
+    click(browse->B_Exclui);
+    EXPECT_EQ(count("ID = 1"), 1);
+    click(browse->B_Exclui);
+    EXPECT_EQ(count("ID = 1"), 0);
+    EXPECT_EQ(browse->MainTable.recordCount(), 1);
+    EXPECT_FALSE(browse->MainTable.updatesPending());
+}
+
+TEST_F(Grid5, ALockedEditSavesNothingAndTheStatesComeBack) {
+    demo.host().setUserName("SEM_UPDATE");
+    ScriptedUser user;
+    user.InWindow("TF_TesteDetalhe", [&](TForm& f) {
+        EXPECT_FALSE(browse->detalhe->B_Grava->Enabled());
+        EXPECT_FALSE(browse->detalhe->B_Novo->Enabled());
+        EXPECT_FALSE(browse->detalhe->Grava1->Enabled());
+        EXPECT_TRUE(browse->detalhe->B_Sair->Enabled());
+        typeInto(browse->detalhe->edtDescricao, "não gravado");
+        PressKey(Qt::Key_Escape);  // no question: nothing can be saved
+        EXPECT_FALSE(f.Showing());
+    });
+    browse->MainTable.first();
+    click(browse->B_Altera);
+    EXPECT_EQ(count("DESCRICAO = 'Beta'"), 1);
+    EXPECT_EQ(browse->MainTable.state(), db::DataSetState::Browse);
+
+    demo.host().setUserName("VIRNO");
+    user.InWindow("TF_TesteDetalhe", [&](TForm& f) {
+        EXPECT_TRUE(browse->detalhe->B_Grava->Enabled());
+        EXPECT_TRUE(browse->detalhe->B_Novo->Enabled());
+        EXPECT_TRUE(browse->detalhe->Grava1->Enabled());
+        // The new row holds its key already: closing asks.
+        user.Answer("Dados alterados. Deseja gravar o registro?", mrNo);
+        f.Close();
+    });
+    click(browse->B_Novo);
+}
+
+TEST_F(Grid5, ViewModeAndCommandsWithoutARow) {
+    ScriptedUser user;
+    user.InWindow("TF_TesteDetalhe", [&](TForm& f) {
+        EXPECT_FALSE(browse->detalhe->B_Grava->Enabled());
+        EXPECT_FALSE(browse->detalhe->Novo1->Enabled());
+        EXPECT_EQ(browse->MainTable.state(), db::DataSetState::Browse);
+        f.Close();
+    });
+    browse->detalhe->ConsultaRegistro(browse->MainTable);
+    EXPECT_TRUE(browse->detalhe->B_Grava->Enabled());
+    EXPECT_TRUE(browse->detalhe->Novo1->Enabled());
+
+    // On an empty list, Altera and Exclui touch nothing and show nothing.
+    browse->Close();
+    browse->MainTable.close();
+    demo.host().execute("DELETE VIRNO.TESTE_CADASTRO");
+    browse->Show();
+    browse->detalhe->AlteraRegistro(browse->MainTable);
+    browse->detalhe->ExcluiRegistro(browse->MainTable, false, mrYes);
+    EXPECT_EQ(browse->MainTable.state(), db::DataSetState::Browse);
+    EXPECT_TRUE(browse->MainTable.isEmpty());
+    // A user without insert permission gets no new record from the detail window.
+    demo.host().setUserName("SEM_INSERT");
+    Application::Instance().Dispatch(nullptr,
+                                     [&] { browse->detalhe->NovoRegistro(browse->MainTable); });
+    EXPECT_TRUE(browse->MainTable.isEmpty());
+}
+
+}  // namespace
+}  // namespace virno::framework

@@ -9,6 +9,12 @@
 #include "toolkit/form.h"
 #include "toolkit/language.h"
 
+// For the leak checker of the sanitized builds: the system's font and message-bus libraries keep
+// caches for the life of every process that shows windows; they are no leak of ours.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libdbus-1\n";
+}
+
 namespace virno::toolkit {
 
 void Abort() {

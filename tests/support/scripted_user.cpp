@@ -5,11 +5,6 @@
 #include <QApplication>
 #include <QTest>
 
-// The system's font library keeps caches for the life of the process; they are no leak of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n";
-}
-
 namespace virno::testing {
 
 using toolkit::Application;

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "engine/connection.h"
+#include "host/script.h"
+#include "toolkit/application.h"
+#include "toolkit/form.h"
+
+namespace virno::host {
+
+// What the runner needs of the program around it.
+struct RunnerContext {
+    // Opens the catalogue as `open modal` / `open modeless` asks (the plug-in's export).
+    std::function<void(bool modal)> open;
+    // The host's database connection, for `sql` and `expect sql`.
+    engine::Connection* connection = nullptr;
+    // The script's name in reports ("FILE:LINE: ...").
+    std::string source = "script";
+    // Where failures are reported.
+    std::ostream* report = nullptr;
+    // Whether a window of the module still showing after the last step is a failure.
+    bool requireWindowsClosed = true;
+};
+
+// Acts a script out against the real windows, as the toolkit's user driver: a step that opens a
+// modal window or a message box goes on with the following steps inside it, and returns when
+// that window closes. The first step that does not hold stops the script; every modal window is
+// then cancelled so that the program can end. No timers and no sleeps: events are processed
+// between steps.
+class ScriptRunner : public toolkit::UserDriver {
+  public:
+    ScriptRunner(std::vector<Step> steps, RunnerContext context);
+    ~ScriptRunner() override;
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+    // Installs the runner as the driver (it stays installed until it goes, so that a message
+    // box after the last step is still caught) and runs every step. True when every step held.
+    bool Run();
+    bool Failed() const { return failed_; }
+    // The report of the first failure, as printed.
+    const std::string& Report() const { return report_; }
+
+    void ModalShown(toolkit::TForm& form) override;
+    int MessageShown(const toolkit::MessageInfo& message) override;
+
+  private:
+    void RunSteps(const std::function<bool()>& goOn);
+    void Execute(const Step& step);
+    void Fail(const Step* step, const std::string& expected, const std::string& found);
+    void Cancel(toolkit::TForm& form);
+    toolkit::TForm* ActiveForm() const;
+    std::string OpenWindows() const;
+
+    std::vector<Step> steps_;
+    RunnerContext context_;
+    size_t next_ = 0;
+    std::vector<const Step*> running_;  // the steps being executed, outermost first
+    std::vector<QPointer<QWidget>> modals_;
+    bool failed_ = false;
+    std::string report_;
+};
+
+}  // namespace virno::host

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-packages.sh build-essential cmake ninja-build ccache pkg-config libsqlite3-dev \
-  qt6-base-dev fonts-liberation libgtest-dev libbenchmark-dev
+  qt6-base-dev fonts-liberation
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIRNO_TESTS=OFF -DVIRNO_BENCHMARKS=OFF
 cmake --build build/run
 exec build/run/bin/virno-host "$@"

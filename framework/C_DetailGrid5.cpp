@@ -13,19 +13,6 @@ namespace virno::framework {
 
 using namespace toolkit;
 
-void EnterRule(TForm& form, char& key, bool multiLineToo) {
-    if (key != '\r') return;
-    TControl* focused = form.ActiveControl();
-    if (auto* grid = dynamic_cast<TDBGrid*>(focused)) {
-        const int next = grid->SelectedIndex() + 1;
-        grid->SetSelectedIndex(next < grid->VisibleColumnCount() ? next : 0);
-        return;
-    }
-    if (!multiLineToo && focused && focused->IsMultiLine()) return;
-    key = 0;
-    form.SelectNext();
-}
-
 TF_DetailGrid5::TF_DetailGrid5(TComponent* owner, std::string name)
     : TForm(owner, std::move(name)) {
     SetCaption("F_DetailGrid5");

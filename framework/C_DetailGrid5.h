@@ -88,9 +88,4 @@ class TF_DetailGrid5 : public toolkit::TForm {
     bool HasRow() const;
 };
 
-// The Enter rule of the suite's windows: Enter moves to the next control and types nothing,
-// except in a classic data grid (next column, wrapping to the first; the grid gets the key too)
-// and, unless `multiLineToo`, in a multi-line text box (a new line).
-void EnterRule(toolkit::TForm& form, char& key, bool multiLineToo);
-
 }  // namespace virno::framework

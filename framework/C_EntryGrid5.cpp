@@ -81,7 +81,9 @@ TF_EntryGrid5::TF_EntryGrid5(TComponent* owner, std::string name) : TForm(owner,
     Template_Panel1 = new TPanel(this, this, "Template_Panel1");
     Template_Panel1->SetHeight(41);
     Template_Panel1->SetAlign(TAlign::Top);
-    strip = ToolbarStrip::Build(this);
+    ToolbarStrip::Options inPanel;
+    inPanel.parent = Template_Panel1;
+    strip = ToolbarStrip::Build(this, inPanel);
     Template_Separator1 = strip.AddDivider("Template_Separator1", 5);
     B_Novo = strip.AddButton("B_Novo", "&Novo", "Cria um novo registro");
     B_Altera = strip.AddButton("B_Altera", "&Altera", "Altera o registro corrente");
@@ -211,16 +213,10 @@ void TF_EntryGrid5::FormDestroy(TComponent*) {
     MainTable.close();
 }
 
+// Without key preview this sees only the keys the window itself receives; multi-line text boxes
+// get no exception here.
 void TF_EntryGrid5::FormKeyPress(TComponent*, char& key) {
-    if (key != '\r') return;
-    auto* grid = dynamic_cast<TDBGrid*>(ActiveControl());
-    if (!grid) {
-        key = 0;
-        SelectNext();
-        return;
-    }
-    const int next = grid->SelectedIndex() + 1;
-    grid->SetSelectedIndex(next < grid->VisibleColumnCount() ? next : 0);
+    EnterRule(*this, key, true);
 }
 
 }  // namespace virno::framework

@@ -2,23 +2,10 @@
 
 #include "resources/language_tables.h"
 #include "toolkit/application.h"
-#include "toolkit/grids.h"
 
 namespace virno::framework {
 
 using namespace toolkit;
-
-namespace {
-// In a classic data grid (or a kind derived from it) Enter selects the next column of the same
-// row, the first after the last; true when `control` is such a grid.
-bool nextGridColumn(TControl* control) {
-    auto* grid = dynamic_cast<TDBGrid*>(control);
-    if (!grid) return false;
-    const int column = grid->SelectedIndex();
-    grid->SetSelectedIndex(column < grid->VisibleColumnCount() - 1 ? column + 1 : 0);
-    return true;
-}
-}  // namespace
 
 TF_Single_Form5::TF_Single_Form5(TComponent* owner, std::string name)
     : TF_Single_Form5(owner, std::move(name), Inherited{}) {
@@ -47,12 +34,7 @@ void TF_Single_Form5::FormCreate(TComponent*) {
 }
 
 void TF_Single_Form5::FormKeyPress(TComponent*, char& key) {
-    if (key != '\r') return;
-    TControl* focused = ActiveControl();
-    if (nextGridColumn(focused)) return;
-    if (focused && focused->IsMultiLine()) return;
-    key = 0;
-    SelectNext();
+    EnterRule(*this, key, false);
 }
 
 void TF_Single_Form5::B_SairClick(TComponent*) {

@@ -1,6 +1,7 @@
 #include "framework/C_Global_Form5.h"
 
 #include "resources/language_tables.h"
+#include "toolkit/grids.h"
 
 namespace virno::framework {
 
@@ -24,7 +25,7 @@ ToolbarStrip ToolbarStrip::Build(TForm* form, const Options& options) {
     ToolbarStrip strip;
     strip.form_ = form;
 
-    strip.Panel_ToolBar = new TPanel(form, form, "Panel_ToolBar");
+    strip.Panel_ToolBar = new TPanel(form, options.parent ? options.parent : form, "Panel_ToolBar");
     strip.Panel_ToolBar->SetHeight(37);
     strip.Panel_ToolBar->SetColor(kToolbarColor);
     strip.Panel_ToolBar->SetAlign(TAlign::Top);
@@ -64,6 +65,19 @@ TPanel* ToolbarStrip::AddDivider(std::string name, int width) {
     divider->SetColor(colors::kWhite);
     next_ += width;
     return divider;
+}
+
+void EnterRule(TForm& form, char& key, bool multiLineToo) {
+    if (key != '\r') return;
+    TControl* focused = form.ActiveControl();
+    if (auto* grid = dynamic_cast<TDBGrid*>(focused)) {
+        const int next = grid->SelectedIndex() + 1;
+        grid->SetSelectedIndex(next < grid->VisibleColumnCount() ? next : 0);
+        return;
+    }
+    if (!multiLineToo && focused && focused->IsMultiLine()) return;
+    key = 0;
+    form.SelectNext();
 }
 
 TsiLang* AttachLanguage(TForm* form, LanguageTable table) {

@@ -29,6 +29,7 @@ class ToolbarStrip {
         std::string toolBarName = "ToolBar1";  // the lookup dialog of variant 5 has "ToolBar2"
         int buttonWidth = 70;                  // the tool bar's own button size
         int buttonHeight = 26;
+        toolkit::TControl* parent = nullptr;  // where the strip stands: the window when null
     };
 
     ToolbarStrip() = default;
@@ -60,6 +61,11 @@ class ToolbarStrip {
 // Gives a window its translation component, "siLang_" and the window's name, with `table`, and
 // links it to the library's dispatcher when there is one (the window then takes its language).
 toolkit::TsiLang* AttachLanguage(toolkit::TForm* form, toolkit::LanguageTable table);
+
+// The Enter rule of the suite's windows: Enter moves to the next control and types nothing,
+// except in a classic data grid (next column, wrapping to the first; the grid gets the key too)
+// and, unless `multiLineToo`, in a multi-line text box (a new line).
+void EnterRule(toolkit::TForm& form, char& key, bool multiLineToo);
 
 // Asks derived windows' constructors to leave the translation component to the most derived
 // window, which makes it once its own components exist.

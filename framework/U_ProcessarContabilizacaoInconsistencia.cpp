@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QEvent>
 
+#include "common/common.h"
 #include "resources/language_tables.h"
 #include "toolkit/application.h"
 
@@ -11,45 +12,6 @@ namespace virno::framework {
 using namespace toolkit;
 
 namespace {
-
-// The common database routines that this window needs. They belong with the module's common
-// routines and move there when those are written; each runs one statement on a query of its
-// own, freed on every path, and lets database errors reach its caller.
-
-// The database server's date and time.
-engine::DateTime RetornaDataHoraServidor() {
-    db::Query query("Data_Base");
-    query.sql().add("SELECT SYSDATE \"Data\" FROM DUAL");
-    query.open();
-    const engine::DateTime now = query.fieldByName("Data").asDateTime();
-    query.close();
-    return now;
-}
-
-// The company that the current connection works for.
-std::int32_t RetornaEmpresaAtual() {
-    db::Query query("Data_Base");
-    query.sql().add("select VIRNO.PKG_VIRNO.Get_Empresa EMPRESA from dual");
-    query.open();
-    return static_cast<std::int32_t>(query.fieldByName("EMPRESA").asInteger());
-}
-
-// A company's name in capitals (only a to z are raised); "<Todas>" for 0 or less, which stands
-// for every company; empty when no company has the code.
-std::string RetornaNomeEmpresa(double empresa) {
-    if (empresa <= 0) return "<Todas>";
-    db::Query query("Data_Base");
-    query.sql().add(
-        "select RAZAO_SOCIAL NOME from VIRNO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa");
-    query.paramByName("empresa").setAsFloat(empresa);
-    query.open();
-    std::string name = query.isEmpty() ? std::string() : query.fieldByName("NOME").asString();
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    query.close();
-    return name;
-}
 
 // The date part of a date-time in the library's short date format ("dd/mm/yyyy").
 std::string shortDate(const engine::DateTime& when) {
@@ -152,9 +114,10 @@ TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsisten
 
 void TF_ProcessarContabilizacaoInconsistencia::FormCreate(TComponent* sender) {
     TF_Single_Form5::FormCreate(sender);
-    textoEmpresa_ = RetornaNomeEmpresa(RetornaEmpresaAtual());
-    textoPeriodo_ =
-        shortDate(RetornaDataHoraServidor()) + " a " + shortDate(RetornaDataHoraServidor());
+    textoEmpresa_ =
+        common::RetornaNomeEmpresa(static_cast<double>(common::RetornaEmpresaAtual().asInteger()));
+    textoPeriodo_ = shortDate(common::RetornaDataHoraServidor()) + " a " +
+                    shortDate(common::RetornaDataHoraServidor());
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(TComponent*) {}

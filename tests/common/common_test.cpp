@@ -114,3 +114,61 @@ TEST_F(CommonRoutines, UnsavedChangesOfARecord) {
 
 }  // namespace
 }  // namespace virno::common
+
+#include <QLineEdit>
+
+#include "toolkit/controls.h"
+#include "toolkit/dbcontrols.h"
+#include "toolkit/form.h"
+
+namespace virno::common {
+namespace {
+
+using namespace toolkit;
+
+class TMinhaEdit : public TEdit {
+  public:
+    using TEdit::TEdit;
+    std::string ClassName() const override { return "TMinhaEdit"; }
+};
+
+TEST(FieldLock, EditableOrReadOnlyOnTheElevenKindsOnly) {
+    Application::Instance();
+    TForm form(nullptr, "F_Teste");
+    auto* edit = new TEdit(&form, &form, "edt");
+    auto* memo = new TDBMemo(&form, &form, "memo");
+    auto* date = new TDBDateEdit(&form, &form, "data");
+    auto* other = new TMinhaEdit(&form, &form, "outra");
+    auto* check = new TCheckBox(&form, &form, "chk");
+
+    edit->SetEnabled(false);
+    HabilitaCampo(edit, false);
+    EXPECT_TRUE(edit->ReadOnly());
+    EXPECT_FALSE(edit->TabStop());
+    EXPECT_FALSE(edit->Enabled());  // left as it was
+    EXPECT_EQ(edit->Color(), colors::kScrollBar);
+    HabilitaCampoEdicao(edit, true);
+    EXPECT_FALSE(edit->ReadOnly());
+    EXPECT_TRUE(edit->TabStop());
+    EXPECT_TRUE(edit->Enabled());
+    EXPECT_EQ(edit->Color(), colors::kWhite);
+
+    HabilitaCampo(memo, false);
+    EXPECT_TRUE(memo->ReadOnly());
+    EXPECT_TRUE(memo->TabStop());  // a memo stays a tab stop
+
+    const unsigned before = date->Color();
+    HabilitaCampo(date, false);
+    EXPECT_EQ(date->StyleColor(), colors::kScrollBar);  // the style takes the colour
+    EXPECT_EQ(date->Color(), before);
+
+    // Any other kind, a derived one included, is left alone.
+    HabilitaCampo(other, false);
+    EXPECT_FALSE(other->ReadOnly());
+    HabilitaCampo(check, false);
+    EXPECT_TRUE(check->TabStop());
+    HabilitaCampo(nullptr, true);
+}
+
+}  // namespace
+}  // namespace virno::common

@@ -5,6 +5,7 @@
 
 #include "framework/C_DetailGrid5.h"
 #include "framework/C_EntryGrid5.h"
+#include "tests/support/cadastro_windows.h"
 #include "tests/support/demo_session.h"
 #include "tests/support/scripted_user.h"
 #include "toolkit/application.h"
@@ -17,78 +18,8 @@ namespace {
 using namespace toolkit;
 using testing::PressKey;
 using testing::ScriptedUser;
+using testing::TF_TesteBrowse;
 using testing::TypeText;
-
-// A record window with a code and a description; saving refuses an empty description.
-class TF_TesteDetalhe : public TF_DetailGrid5 {
-  public:
-    TF_TesteDetalhe(TComponent* owner, db::DataSource* source)
-        : TF_DetailGrid5(owner, "F_TesteDetalhe") {
-        edtCodigo = new TDBEdit(this, this, "edtCodigo");
-        edtCodigo->SetBounds(100, 60, 80, 21);
-        edtCodigo->SetDataSource(source);
-        edtCodigo->SetDataField("CODIGO");
-        edtCodigo->SetTabOrder(0);
-        edtDescricao = new TDBEdit(this, this, "edtDescricao");
-        edtDescricao->SetBounds(100, 90, 200, 21);
-        edtDescricao->SetDataSource(source);
-        edtDescricao->SetDataField("DESCRICAO");
-        edtDescricao->SetTabOrder(1);
-        SetActiveControl(edtCodigo);
-    }
-    std::string ClassName() const override { return "TF_TesteDetalhe"; }
-    TDBEdit* edtCodigo;
-    TDBEdit* edtDescricao;
-};
-
-// The browse window over VIRNO.TESTE_CADASTRO with a classic grid sorted by title clicks.
-class TF_TesteBrowse : public TF_EntryGrid5 {
-  public:
-    explicit TF_TesteBrowse(TComponent* owner) : TF_EntryGrid5(owner, "F_TesteBrowse") {
-        MainTable.sql().assign(
-            {"SELECT * FROM (", "  SELECT ID, CODIGO, DESCRICAO FROM VIRNO.TESTE_CADASTRO", ")"});
-        UPD_MainTable.insertSql.assign({"insert into VIRNO.TESTE_CADASTRO (ID, CODIGO, DESCRICAO)",
-                                        "values (:ID, :CODIGO, :DESCRICAO)"});
-        UPD_MainTable.modifySql.assign({"update VIRNO.TESTE_CADASTRO set CODIGO = :CODIGO,",
-                                        "  DESCRICAO = :DESCRICAO where ID = :OLD_ID"});
-        UPD_MainTable.deleteSql.assign({"delete from VIRNO.TESTE_CADASTRO where ID = :OLD_ID"});
-        grid = new TDBGrid(this, this, "DBGrid1");
-        grid->SetAlign(TAlign::Client);
-        grid->SetDataSource(&DS_MainTable);
-        grid->SetReadOnly(true);
-        grid->OnTitleClick = [this](TColumn* column) { CliqueTitulo(column->FieldName()); };
-        MainTable.afterInsert = [](db::Query& q) {
-            q.fieldByName("ID").setAsFloat(q.database()
-                                               .connection()
-                                               .scalar("SELECT VIRNO.SQ_TESTE.NEXTVAL FROM DUAL")
-                                               .asDouble());
-        };
-        MainTable.beforePost = [](db::Query& q) {
-            if (q.fieldByName("DESCRICAO").isNull()) {
-                Application::Instance().MessageDlg("É necessário informar uma Descrição !",
-                                                   TMsgDlgType::Warning, {mrYes});
-                Abort();
-            }
-        };
-        detalhe = Create<TF_TesteDetalhe>(&Application::Instance(), &DS_MainTable);
-        B_Novo->OnClick = [this](TComponent*) { detalhe->NovoRegistro(MainTable); };
-        grid->OnDblClick = [this](TComponent*) { B_Altera->Click(); };
-    }
-    ~TF_TesteBrowse() override { Free(detalhe); }
-    std::string ClassName() const override { return "TF_TesteBrowse"; }
-
-    void B_AlteraClick(TComponent* sender) override {
-        TF_EntryGrid5::B_AlteraClick(sender);
-        detalhe->AlteraRegistro(MainTable);
-    }
-    void B_ExcluiClick(TComponent* sender) override {
-        TF_EntryGrid5::B_ExcluiClick(sender);
-        detalhe->ExcluiRegistro(MainTable, true, 0);
-    }
-
-    TDBGrid* grid;
-    TF_TesteDetalhe* detalhe;
-};
 
 // A click as a person makes it: through the application, so a refusal shows and ends quietly.
 void click(TSpeedButton* button) {
@@ -98,13 +29,7 @@ void click(TSpeedButton* button) {
 class Grid5 : public ::testing::Test {
   protected:
     void SetUp() override {
-        demo.host().executeScript(R"(
-            CREATE TABLE VIRNO.TESTE_CADASTRO (ID NUMBER NOT NULL, CODIGO NUMBER, DESCRICAO VARCHAR2(40),
-                                               CONSTRAINT PK_TESTE_CADASTRO PRIMARY KEY (ID));
-            CREATE SEQUENCE VIRNO.SQ_TESTE START WITH 100;
-            INSERT INTO VIRNO.TESTE_CADASTRO VALUES (1, 10, 'Beta');
-            INSERT INTO VIRNO.TESTE_CADASTRO VALUES (2, 20, 'Alfa');
-        )");
+        demo.host().executeScript(testing::kCadastroTable);
         Application::Instance().SetOnException(
             [this](TComponent*, const std::exception& e) { errors.push_back(e.what()); });
         browse = Create<TF_TesteBrowse>(&Application::Instance());

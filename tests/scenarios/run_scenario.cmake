@@ -18,7 +18,11 @@ if(NOT code EQUAL 0)
 endif()
 
 set(ENV{QT_QPA_PLATFORM} offscreen)
-execute_process(COMMAND ${HOST} --db ${database} --script ${SCRIPT}
+set(plugin)
+if(DEFINED PLUGIN)
+  set(plugin --plugin ${PLUGIN})
+endif()
+execute_process(COMMAND ${HOST} --db ${database} ${plugin} --script ${SCRIPT}
   WORKING_DIRECTORY ${WORK}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}${err}")

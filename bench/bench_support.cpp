@@ -1,5 +1,6 @@
 #include "bench/bench_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -21,6 +22,29 @@ const char* const kListStatement =
     "     AND FP.CODIGO_TIPO_BAIXA   = TB.CODIGO_TIPO_BAIXA(+)\n"
     "   ORDER BY FP.CODIGO_FORMA_PAGAMENTO\n"
     ")";
+
+void RemoveDatabase(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::remove((path + suffix).c_str());
+}
+
+std::string LineTable(const std::string& name, int rows, bool demo) {
+    const std::string path = "/tmp/virno_bench_" + name + "_" + std::to_string(rows) + ".db";
+    RemoveDatabase(path);
+    auto c =
+        suitedb::open(path, demo ? suitedb::OpenMode::CreateDemo : suitedb::OpenMode::CreateEmpty);
+    c->execute("CREATE TABLE VIRNO.LINHA (ID NUMBER, TEXTO VARCHAR2(40))");
+    c->begin();
+    engine::Statement insert = c->prepare("INSERT INTO VIRNO.LINHA VALUES (:ID, :TEXTO)");
+    for (int i = 0; i < rows; ++i) {
+        insert.bind("ID", Value(i));
+        insert.bind("TEXTO", Value("linha " + std::to_string(i)));
+        while (insert.step()) {
+        }
+    }
+    c->commit();
+    return path;
+}
 
 int rowCount(int fallback) {
     const char* rows = std::getenv("VIRNO_BENCH_ROWS");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/connection.h"
 
@@ -12,6 +13,11 @@ int rowCount(int fallback = 100000);
 // A demo database in memory with the catalogue grown to `rows` payment methods; some have a
 // collection kind that no longer exists and some no settlement kind.
 std::unique_ptr<engine::Connection> catalogue(int rows);
+
+// A suite database file (demo data when `demo`) with a table VIRNO.LINHA (ID, TEXTO) of `rows`
+// rows; returns its path. RemoveDatabase deletes it with its log files.
+std::string LineTable(const std::string& name, int rows, bool demo = false);
+void RemoveDatabase(const std::string& path);
 
 // The payment-method list statement as the browse window holds it.
 extern const char* const kListStatement;

@@ -98,23 +98,7 @@ void ReadEveryField(benchmark::State& state) {
 BENCHMARK(ReadEveryField)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct Table {
-    explicit Table(int rows)
-        : path(std::string("/tmp/virno_db_bench_table_") + std::to_string(rows) + ".db") {
-        for (const char* suffix : {"", "-wal", "-shm"})
-            std::remove((path + suffix).c_str());
-        {
-            auto c = suitedb::open(path, suitedb::OpenMode::CreateEmpty);
-            c->execute("CREATE TABLE VIRNO.LINHA (ID NUMBER, TEXTO VARCHAR2(40))");
-            c->begin();
-            engine::Statement insert = c->prepare("INSERT INTO VIRNO.LINHA VALUES (:ID, :TEXTO)");
-            for (int i = 0; i < rows; ++i) {
-                insert.bind("ID", engine::Value(i));
-                insert.bind("TEXTO", engine::Value("linha " + std::to_string(i)));
-                while (insert.step()) {
-                }
-            }
-            c->commit();
-        }
+    explicit Table(int rows) : path(bench::LineTable("db", rows)) {
         handle = session.connect(path, "VIRNO", 1);
         database.adoptHandle(handle);
         query.sql().add("SELECT ID, TEXTO FROM VIRNO.LINHA");
@@ -122,8 +106,7 @@ struct Table {
     ~Table() {
         database.close();
         session.disconnect(handle);
-        for (const char* suffix : {"", "-wal", "-shm"})
-            std::remove((path + suffix).c_str());
+        bench::RemoveDatabase(path);
     }
 
     // Opens, reads the first 100 rows, and says how many rows and heap bytes it held then.

@@ -43,28 +43,12 @@ class TF_Lista : public framework::TF_EntryGrid5 {
 
 // A database file with a table of `rows` rows, connected as "Data_Base" in the default session.
 struct Table {
-    explicit Table(int rows) : path("/tmp/virno_window_bench_" + std::to_string(rows) + ".db") {
-        for (const char* suffix : {"", "-wal", "-shm"})
-            std::remove((path + suffix).c_str());
-        {
-            auto c = suitedb::open(path, suitedb::OpenMode::CreateDemo);
-            c->execute("CREATE TABLE VIRNO.LINHA (ID NUMBER, TEXTO VARCHAR2(40))");
-            c->begin();
-            engine::Statement insert = c->prepare("INSERT INTO VIRNO.LINHA VALUES (:ID, :TEXTO)");
-            for (int i = 0; i < rows; ++i) {
-                insert.bind("ID", engine::Value(i));
-                insert.bind("TEXTO", engine::Value("linha " + std::to_string(i)));
-                while (insert.step()) {
-                }
-            }
-            c->commit();
-        }
+    explicit Table(int rows) : path(bench::LineTable("window", rows, true)) {
         handle = db::Session::defaultSession().connect(path, "VIRNO", 1);
     }
     ~Table() {
         db::Session::defaultSession().disconnect(handle);
-        for (const char* suffix : {"", "-wal", "-shm"})
-            std::remove((path + suffix).c_str());
+        bench::RemoveDatabase(path);
     }
     std::string path;
     void* handle = nullptr;

@@ -87,7 +87,17 @@ void TF_DetailGrid5::PutBackSavedStates() {
     QtdeEstados = 0;
 }
 
-// After the window closes, a row still being inserted or edited is dropped.
+// Shows the window; when it closes, a row still being inserted or edited is dropped.
+void TF_DetailGrid5::ShowModalThenFinish() {
+    try {
+        ShowModal();
+    } catch (...) {
+        FinishOpening();
+        throw;
+    }
+    FinishOpening();
+}
+
 void TF_DetailGrid5::FinishOpening() {
     if (Tabela && (Tabela->state() == db::DataSetState::Insert ||
                    Tabela->state() == db::DataSetState::Edit)) {
@@ -104,13 +114,7 @@ void TF_DetailGrid5::NovoRegistro(db::Query& tabela) {
     // A user who may not insert cannot save and start another from here either.
     B_Novo->SetEnabled(!NO_INSERT);
     Novo1->SetEnabled(!NO_INSERT);
-    try {
-        ShowModal();
-    } catch (...) {
-        FinishOpening();
-        throw;
-    }
-    FinishOpening();
+    ShowModalThenFinish();
 }
 
 void TF_DetailGrid5::AlteraRegistro(db::Query& tabela) {
@@ -125,13 +129,7 @@ void TF_DetailGrid5::AlteraRegistro(db::Query& tabela) {
         B_Novo->SetEnabled(!NO_INSERT);
         Novo1->SetEnabled(!NO_INSERT);
     }
-    try {
-        ShowModal();
-    } catch (...) {
-        FinishOpening();
-        throw;
-    }
-    FinishOpening();
+    ShowModalThenFinish();
 }
 
 void TF_DetailGrid5::ConsultaRegistro(db::Query& tabela) {

@@ -84,6 +84,7 @@ class TF_DetailGrid5 : public toolkit::TForm {
     void ReadFlags();
     void PutBackSavedStates();
     void Lock();
+    void ShowModalThenFinish();
     void FinishOpening();
     bool HasRow() const;
 };

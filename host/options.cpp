@@ -1,5 +1,7 @@
 #include "host/options.h"
 
+#include "db/driver_settings.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -128,30 +130,15 @@ std::string DefaultDatabasePath() {
 std::vector<std::string> ConnectionParameters(const std::string& serverName,
                                               const std::string& userName, std::int64_t company,
                                               int language) {
-    // The suite's list for its Oracle driver; the embedded database needs no password.
-    return {"SERVER NAME=" + serverName,
-            "USER NAME=" + userName,
-            "PASSWORD=",
-            "NET PROTOCOL=TNS",
-            "OPEN MODE=READ/WRITE",
-            "SCHEMA CACHE SIZE=8",
-            "LANGDRIVER=BLLT1PT0",
-            "SQLQRYMODE=SERVER",
-            "SQLPASSTHRU MODE=SHARED AUTOCOMMIT",
-            "SCHEMA CACHE TIME=-1",
-            "MAX ROWS=-1",
-            "BATCH COUNT=200",
-            "ENABLE SCHEMA CACHE=FALSE",
-            "SCHEMA CACHE DIR=",
-            "ENABLE BCD=FALSE",
-            "ENABLE INTEGERS=FALSE",
-            "LIST SYNONYMS=NONE",
-            "ROWSET SIZE=20",
-            "BLOBS TO CACHE=6144",
-            "BLOB SIZE=4096",
-            "OBJECT MODE=TRUE",
-            "DEFAULT COMPANY=" + std::to_string(company),
-            "LANGUAGE=" + std::to_string(language)};
+    // The suite's list for its database driver; the embedded database needs no password.
+    std::vector<std::string> params{"SERVER NAME=" + serverName, "USER NAME=" + userName,
+                                    "PASSWORD="};
+    const std::vector<std::string> driver = db::SuiteDriverSettings();
+    params.insert(params.end(), driver.begin(), driver.end());
+    params.push_back("OBJECT MODE=TRUE");
+    params.push_back("DEFAULT COMPANY=" + std::to_string(company));
+    params.push_back("LANGUAGE=" + std::to_string(language));
+    return params;
 }
 
 }  // namespace virno::host

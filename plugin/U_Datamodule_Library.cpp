@@ -1,29 +1,17 @@
 #include "plugin/U_Datamodule_Library.h"
 
+#include "db/driver_settings.h"
+
 namespace virno::plugin {
 
 db::StringList DesignTimeParameters() {
-    return {"SERVER NAME=VIRNO",
-            "NET PROTOCOL=TNS",
-            "OPEN MODE=READ/WRITE",
-            "SCHEMA CACHE SIZE=8",
-            "LANGDRIVER=BLLT1PT0",
-            "SQLQRYMODE=SERVER",
-            "SQLPASSTHRU MODE=SHARED AUTOCOMMIT",
-            "SCHEMA CACHE TIME=-1",
-            "MAX ROWS=-1",
-            "BATCH COUNT=200",
-            "ENABLE SCHEMA CACHE=FALSE",
-            "SCHEMA CACHE DIR=",
-            "ENABLE BCD=FALSE",
-            "ENABLE INTEGERS=FALSE",
-            "LIST SYNONYMS=NONE",
-            "ROWSET SIZE=20",
-            "BLOBS TO CACHE=6144",
-            "BLOB SIZE=4096",
-            "USER NAME=USUARIO",
-            "PASSWORD=SENHA",
-            "DEFAULT COMPANY=1"};
+    db::StringList params{"SERVER NAME=VIRNO"};
+    for (const std::string& setting : db::SuiteDriverSettings())
+        params.add(setting);
+    params.add("USER NAME=USUARIO");
+    params.add("PASSWORD=SENHA");
+    params.add("DEFAULT COMPANY=1");
+    return params;
 }
 
 TDataModule_Library::TDataModule_Library(toolkit::TComponent* owner, std::string name)

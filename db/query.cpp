@@ -252,6 +252,7 @@ void Query::open() {
     cursor_.emplace(std::move(statement));
     rows_.clear();
     store_.clear();
+    layoutChanged();
     if (hasRow)
         storeCursorRow();
     else
@@ -282,6 +283,7 @@ void Query::close() {
     cursor_.reset();
     rows_.clear();
     store_.clear();
+    layoutChanged();
     fields_.clear();
     editBuffer_.clear();
     current_.reset();
@@ -398,12 +400,57 @@ bool Query::fetchRow() {
         return false;
     }
     storeCursorRow();
+    if (!visibleStale_) visible_.push_back(rows_.size() - 1);
     return true;
 }
 
 void Query::fetchAll() {
     while (fetchRow()) {
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows for views
+
+void Query::layoutChanged() {
+    visibleStale_ = true;
+    ++layoutVersion_;
+}
+
+int Query::visibleRowCount() const {
+    if (visibleStale_) {
+        visible_.clear();
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            if (isVisible(i)) visible_.push_back(i);
+        }
+        visibleStale_ = false;
+    }
+    return static_cast<int>(visible_.size());
+}
+
+std::span<const Value> Query::rowValues(int row) const {
+    if (row < 0 || row >= visibleRowCount()) return {};
+    const size_t at = visible_[static_cast<size_t>(row)];
+    if (current_ == at && (state_ == DataSetState::Edit || state_ == DataSetState::Insert)) {
+        return editBuffer_;
+    }
+    return values(rows_[at]);
+}
+
+int Query::fetchMore(int count) {
+    int read = 0;
+    while (read < count && fetchRow())
+        ++read;
+    return read;
+}
+
+void Query::moveToRow(int row) {
+    checkBrowseMode();
+    if (row < 0 || row >= visibleRowCount()) return;
+    const size_t at = visible_[static_cast<size_t>(row)];
+    bof_ = at == visible_.front();
+    eof_ = false;
+    moveTo(at);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -530,6 +577,7 @@ void Query::insertRowAt(size_t at) {
     Row row;
     row.stored = storeRow();
     rows_.insert(rows_.begin() + static_cast<long>(at), std::move(row));
+    layoutChanged();
     editBuffer_.assign(fields_.size(), Value());
     editBlobModified_.assign(fields_.size(), false);
     current_ = at;
@@ -587,6 +635,7 @@ void Query::cancel() {
     fire(beforeCancel);
     if (state_ == DataSetState::Insert) {
         rows_.erase(rows_.begin() + static_cast<long>(*current_));
+        layoutChanged();
         const size_t at = *current_;
         current_ = nextVisible(at);
         if (!current_) current_ = priorVisible(std::min(at, rows_.size()));
@@ -610,6 +659,7 @@ void Query::deleteRecord() {
     const size_t at = *current_;
     Row& row = rows_[at];
     const bool keptInCache = cachedUpdates_ && row.status != UpdateStatus::Inserted;
+    layoutChanged();
     if (keptInCache) {
         row.status = UpdateStatus::Deleted;
         row.changeOrder = ++changeCounter_;
@@ -722,6 +772,7 @@ void Query::settleCache(UpdateStatus dropped, const std::function<void(Row&)>& k
         settled.push_back(std::move(row));
     }
     rows_ = std::move(settled);
+    layoutChanged();
     current_ = standing ? standing : nextVisible(0);
     eof_ = bof_ = !current_;
     notifyDataSetChanged();

@@ -222,6 +222,18 @@ class Query {
     // Reads the remaining rows now (before a rollback ends the cursor).
     void fetchAll();
 
+    // For views of many rows, without moving: the visible rows read so far, a row's values
+    // (0-based among the visible rows; the typed values for the current row while editing),
+    // reading up to `count` more rows, and whether all are read. A change of the rows' order or
+    // number other than rows read at the end shows in layoutVersion().
+    int visibleRowCount() const;
+    std::span<const Value> rowValues(int row) const;
+    int fetchMore(int count);
+    bool allFetched() const { return !cursor_; }
+    std::uint64_t layoutVersion() const { return layoutVersion_; }
+    // Makes a visible row (0-based) the current one, as a move by next() or prior() would.
+    void moveToRow(int row);
+
     Event afterOpen, afterClose, beforeInsert, afterInsert, beforeEdit, beforePost, afterPost,
         beforeCancel, beforeDelete, afterDelete, afterScroll;
 
@@ -299,6 +311,11 @@ class Query {
     UpdateSql* updateObject_ = nullptr;
     std::uint64_t changeCounter_ = 0;
     std::vector<DataSource*> sources_;
+    // The rows_ index of each visible row, kept while no row is inserted, deleted or settled.
+    mutable std::vector<size_t> visible_;
+    mutable bool visibleStale_ = true;
+    std::uint64_t layoutVersion_ = 0;
+    void layoutChanged();
 };
 
 }  // namespace virno::db

@@ -133,85 +133,18 @@ namespace griddetail {
 
 namespace {
 
-// While a grid walks a data set to read its rows it moves the data set and puts it back: every
-// grid ignores those moves.
-int walking = 0;
-struct Walk {
-    Walk() { ++walking; }
-    ~Walk() { --walking; }
-    Walk(const Walk&) = delete;
-    Walk& operator=(const Walk&) = delete;
-};
-
 // Rows read at a time when the view needs more.
 constexpr int kFetchBatch = 64;
-
-using Row = std::vector<db::Value>;
-
-Row snapshot(db::Query& query) {
-    Row row;
-    row.reserve(static_cast<size_t>(query.fieldCount()));
-    for (int i = 0; i < query.fieldCount(); ++i)
-        row.push_back(query.field(i).value());
-    return row;
-}
-
-// Where a data set stands: its row (from 0, -1 for none) and its end flags.
-struct Position {
-    int row;
-    bool bof;
-    bool eof;
-};
-
-Position positionOf(const db::Query& query) {
-    return {query.recNo() - 1, query.bof(), query.eof()};
-}
-
-// Moves the data set from row `from` to row `to` a row at a time, or from its first row when that
-// is shorter.
-void travel(db::Query& query, int from, int to) {
-    if (to < from && to < from - to) {
-        query.first();
-        from = 0;
-    }
-    for (; from < to; ++from)
-        query.next();
-    for (; from > to; --from)
-        query.prior();
-}
-
-// Puts the data set back where it stood: on its row, with its end flags as they were (on a data
-// set of one row the two flags cannot both be off).
-void settle(db::Query& query, const Position& at, int here) {
-    travel(query, here, at.row);
-    if ((query.bof() && !at.bof) || (query.eof() && !at.eof)) {
-        // A step away and back leaves both flags off.
-        query.next();
-        if (!query.eof()) {
-            query.prior();
-        } else {
-            query.prior();
-            if (!query.bof())
-                query.next();
-            else if (!at.eof)
-                query.first();
-        }
-    }
-    if (at.eof && !query.eof()) query.next();   // on the last row: sets the flag only
-    if (at.bof && !query.bof()) query.prior();  // on the first row: sets the flag only
-}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The model of a data set's rows, shared by every grid.
 //
-// The data set gives the values of its current row only, so the model keeps the rows it has read
-// and reads more by walking the data set (Query::next) and putting it back, unheard by the grids.
-// It reads as the view asks (canFetchMore/fetchMore), a batch at a time. The notifications tell it
-// what it can follow at once (the current row, a field typed, a new row); after any change it did
-// not make itself it reads the rows it holds again once the event loop runs and the data set
-// browses, and shows the difference.
+// It shows the rows the data set holds, without moving it: values come from Query::rowValues,
+// more rows from Query::fetchMore as the view asks (a batch at a time), and the current row is
+// the data set's. Rows read at the end show as inserted; any other change of the rows' number or
+// order (a new row, a delete, a settled cache, a reopening) resets the model.
 class DataSetModel : public QAbstractTableModel {
   public:
     struct Column {
@@ -250,8 +183,7 @@ class DataSetModel : public QAbstractTableModel {
     }
     void SetLooks(const Looks& looks) {
         looks_ = looks;
-        if (!rows_.empty() && !columns_.empty())
-            Q_EMIT dataChanged(index(0, 0), index(Rows() - 1, columnCount() - 1));
+        RepaintAll();
     }
     void SetEditable(bool editable) { editable_ = editable; }
     bool Editable() const { return editable_; }
@@ -265,12 +197,15 @@ class DataSetModel : public QAbstractTableModel {
     std::function<void(bool scroll)> onCurrent;
     std::function<QFont()> titleFont;
 
-    int Rows() const { return static_cast<int>(rows_.size()); }
+    int Rows() const { return rows_; }
     int CurrentRow() const { return current_; }
-    bool Complete() const { return complete_; }
+    bool Complete() const {
+        db::Query* query = Open();
+        return !query || query->allFetched();
+    }
     // While the model changes its rows or follows a notification: the view's own moves then are
     // none of the user's.
-    bool Busy() const { return notifying_ > 0 || changing_ > 0 || walking > 0; }
+    bool Busy() const { return notifying_ > 0 || changing_ > 0; }
 
     int FieldIndex(const std::string& name) const {
         db::Query* query = Open();
@@ -279,11 +214,11 @@ class DataSetModel : public QAbstractTableModel {
     }
 
     QString Text(int row, int field) const {
-        if (row < 0 || row >= Rows() || field < 0) return {};
-        const Row& values = rows_[static_cast<size_t>(row)];
         db::Query* query = Open();
-        if (!query || field >= static_cast<int>(values.size()) || field >= query->fieldCount())
+        if (!query || row < 0 || row >= Rows() || field < 0 || field >= query->fieldCount())
             return {};
+        const std::span<const db::Value> values = query->rowValues(row);
+        if (static_cast<size_t>(field) >= values.size()) return {};
         const db::Value& value = values[static_cast<size_t>(field)];
         const db::FieldKind kind = query->field(field).kind();
         if (kind == db::FieldKind::LargeObject) return value.isNull() ? "(blob)" : "(BLOB)";
@@ -294,69 +229,19 @@ class DataSetModel : public QAbstractTableModel {
 
     void ActiveChanged() {
         Notifying notifying(this);
-        beginResetModel();
-        rows_.clear();
-        current_ = -1;
-        complete_ = true;
-        verifyWanted_ = false;
-        db::Query* query = Open();
-        state_ = query ? query->state() : db::DataSetState::Inactive;
-        ResolveFields();
-        if (query) {
-            current_ = query->recNo() - 1;
-            complete_ = current_ < 0;
-            if (current_ == 0) rows_.push_back(snapshot(*query));
-            if (current_ > 0) ScheduleVerify();
-        }
-        endResetModel();
-        Follow(true);
+        Reset();
     }
-
-    void DataSetChanged() {
-        if (walking) return;
-        Notifying notifying(this);
-        db::Query* query = Open();
-        if (!query) return;
-        const int row = query->recNo() - 1;
-        if (row >= 0 && row < Rows()) {
-            Refresh(row, snapshot(*query));
-        } else if (row == Rows() && !complete_) {
-            beginInsertRows({}, row, row);
-            rows_.push_back(snapshot(*query));
-            endInsertRows();
-        }
-        SetCurrent(row);
-        if (!selfMove_) ScheduleVerify();
-    }
-
+    void DataSetChanged() { Sync(); }
     void RecordChanged() {
-        if (walking) return;
         Notifying notifying(this);
-        db::Query* query = Open();
-        if (query && current_ >= 0 && current_ < Rows()) Refresh(current_, snapshot(*query));
-    }
-
-    void StateChanged() {
-        if (walking) return;
-        Notifying notifying(this);
-        db::Query* query = Open();
-        const db::DataSetState was = state_;
-        state_ = query ? query->state() : db::DataSetState::Inactive;
-        if (!query) return;
-        if (state_ == db::DataSetState::Insert && was != db::DataSetState::Insert) {
-            // The new row stands before the row that was current. It shows at once: the rows are
-            // read again only once the data set browses (a cancelled new row goes then).
-            const int row = query->recNo() - 1;
-            if (row >= 0 && row <= Rows()) {
-                beginInsertRows({}, row, row);
-                rows_.insert(rows_.begin() + row, snapshot(*query));
-                endInsertRows();
-                current_ = row;
-            }
+        if (current_ >= 0 && current_ < Rows() && !columns_.empty()) {
+            Q_EMIT dataChanged(index(current_, 0), index(current_, columnCount() - 1));
         }
+    }
+    void StateChanged() {
+        Sync();
         if (current_ >= 0 && current_ < Rows())
             Q_EMIT headerDataChanged(Qt::Vertical, current_, current_);
-        if (state_ == db::DataSetState::Browse && verifyWanted_) ScheduleVerify();
     }
 
     // ---- What the user does through a grid
@@ -364,30 +249,9 @@ class DataSetModel : public QAbstractTableModel {
     // Makes a row of the model the data set's current row; an edit is posted first.
     void MoveTo(int row) {
         db::Query* query = Open();
-        if (!query || row < 0 || row >= Rows()) return;
-        if (query->state() != db::DataSetState::Browse) query->post();
-        const int from = query->recNo() - 1;
-        if (row == from || from < 0) return;
-        try {
-            // The grids hear the last step only, as one move.
-            Walk walk;
-            if (row > from)
-                travel(*query, from, row - 1);
-            else if (row > 0)
-                travel(*query, from, row + 1);
-        } catch (...) {
-            SetCurrent(query->recNo() - 1);
-            throw;
-        }
-        SelfMove self(this);
-        if (row == 0)
-            query->first();
-        else if (row > from)
-            query->next();
-        else
-            query->prior();
+        if (!query || row < 0 || row >= Rows() || row == current_) return;
+        query->moveToRow(row);
     }
-
     void First() {
         if (db::Query* query = Open()) query->first();
     }
@@ -401,7 +265,11 @@ class DataSetModel : public QAbstractTableModel {
     // The rows of the whole data set (all are read).
     int RecordCount() {
         db::Query* query = Open();
-        return query ? query->recordCount() : 0;
+        if (!query) return 0;
+        const int count = query->recordCount();
+        // The rows read for the count are rows the view may show.
+        QTimer::singleShot(0, this, [this] { dispatch(sender_, [this] { Sync(); }); });
+        return count;
     }
 
     // ---- QAbstractTableModel
@@ -444,7 +312,8 @@ class DataSetModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Vertical) {
             if (role != Qt::DisplayRole || section != current_) return {};
-            switch (state_) {
+            db::Query* query = Open();
+            switch (query ? query->state() : db::DataSetState::Inactive) {
                 case db::DataSetState::Insert:
                     return QStringLiteral("*");
                 case db::DataSetState::Edit:
@@ -501,12 +370,21 @@ class DataSetModel : public QAbstractTableModel {
         return written;
     }
 
+    // More rows: rows the data set has still to read, or rows it read for someone else (a count
+    // of all rows, a move to the last) that the view does not know of yet.
     bool canFetchMore(const QModelIndex& parent) const override {
-        return !parent.isValid() && !complete_ && Open();
+        db::Query* query = Open();
+        return !parent.isValid() && query &&
+               (!query->allFetched() || query->visibleRowCount() > rows_);
     }
     void fetchMore(const QModelIndex& parent) override {
         if (parent.isValid()) return;
-        dispatch(sender_, [this] { FetchRows(kFetchBatch); });
+        dispatch(sender_, [this] {
+            db::Query* query = Open();
+            if (!query) return;
+            if (query->visibleRowCount() <= rows_) query->fetchMore(kFetchBatch);
+            Sync();
+        });
     }
 
   private:
@@ -524,13 +402,6 @@ class DataSetModel : public QAbstractTableModel {
         Changing& operator=(const Changing&) = delete;
         DataSetModel* model;
     };
-    struct SelfMove {
-        explicit SelfMove(DataSetModel* m) : model(m) { model->selfMove_ = true; }
-        ~SelfMove() { model->selfMove_ = false; }
-        SelfMove(const SelfMove&) = delete;
-        SelfMove& operator=(const SelfMove&) = delete;
-        DataSetModel* model;
-    };
 
     void ResolveFields() {
         fieldOf_.clear();
@@ -542,188 +413,60 @@ class DataSetModel : public QAbstractTableModel {
         if (onCurrent) onCurrent(scroll);
     }
 
-    void SetCurrent(int row) {
-        const int was = current_;
-        current_ = row;
-        for (int r : {was, row}) {
-            if (r >= 0 && r < Rows()) Q_EMIT headerDataChanged(Qt::Vertical, r, r);
-        }
-        Follow(was != row);
+    void RepaintAll() {
+        if (Rows() > 0 && !columns_.empty())
+            Q_EMIT dataChanged(index(0, 0), index(Rows() - 1, columnCount() - 1));
     }
 
-    void Refresh(int row, Row values) {
-        Row& held = rows_[static_cast<size_t>(row)];
-        if (held == values) return;
-        held = std::move(values);
-        if (!columns_.empty()) Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
-    }
-
-    // Reads rows after the last one held; the data set ends where it stood.
-    void FetchRows(int count) {
+    // Everything anew: opened, closed, or rows inserted or deleted.
+    void Reset() {
         db::Query* query = Open();
-        if (!query || complete_ || walking || query->state() != db::DataSetState::Browse) return;
-        if (notifying_) {
-            // Not while the data set is busy telling its grids: once it is done.
-            QTimer::singleShot(
-                0, this, [this, count] { dispatch(sender_, [this, count] { FetchRows(count); }); });
-            return;
-        }
-        const Position at = positionOf(*query);
-        if (at.row < 0) {
-            complete_ = true;
-            return;
-        }
-        std::vector<Row> more;
-        {
-            Walk walk;
-            int here = at.row;
-            try {
-                if (rows_.empty()) {
-                    query->first();
-                    here = 0;
-                    more.push_back(snapshot(*query));
-                } else {
-                    travel(*query, here, Rows() - 1);
-                    here = Rows() - 1;
-                }
-                while (static_cast<int>(more.size()) < count) {
-                    query->next();
-                    if (query->eof()) {
-                        complete_ = true;
-                        break;
-                    }
-                    ++here;
-                    more.push_back(snapshot(*query));
-                }
-                settle(*query, at, here);
-            } catch (...) {
-                try {
-                    settle(*query, at, here);
-                } catch (...) {
-                }
-                throw;
-            }
-        }
-        if (more.empty()) return;
-        const int before = Rows();
         {
             Changing changing(this);
-            beginInsertRows({}, before, before + static_cast<int>(more.size()) - 1);
-            for (Row& row : more)
-                rows_.push_back(std::move(row));
-            endInsertRows();
-        }
-        // The current row among the rows read: the view shows it current, where it is.
-        if (current_ >= before && current_ < Rows()) Follow(false);
-    }
-
-    void ScheduleVerify() {
-        verifyWanted_ = true;
-        if (verifyPosted_) return;
-        verifyPosted_ = true;
-        QTimer::singleShot(0, this, [this] {
-            verifyPosted_ = false;
-            dispatch(sender_, [this] { Verify(); });
-        });
-    }
-
-    // Reads the rows held (and any row up to the current one) again and shows what changed.
-    void Verify() {
-        db::Query* query = Open();
-        if (!query) {
-            verifyWanted_ = false;
-            return;
-        }
-        if (!verifyWanted_ || walking || query->state() != db::DataSetState::Browse) return;
-        verifyWanted_ = false;
-        const Position at = positionOf(*query);
-        std::vector<Row> fresh;
-        bool end = true;
-        if (at.row >= 0) {
-            const size_t wanted = std::max(rows_.size(), static_cast<size_t>(at.row) + 1);
-            Walk walk;
-            int here = at.row;
-            try {
-                query->first();
-                here = 0;
-                fresh.push_back(snapshot(*query));
-                end = false;
-                while (complete_ || fresh.size() < wanted) {
-                    query->next();
-                    if (query->eof()) {
-                        end = true;
-                        break;
-                    }
-                    ++here;
-                    fresh.push_back(snapshot(*query));
-                }
-                settle(*query, at, here);
-            } catch (...) {
-                try {
-                    settle(*query, at, here);
-                } catch (...) {
-                }
-                throw;
-            }
-        }
-        complete_ = end;
-        {
-            Changing changing(this);
-            Replace(std::move(fresh));
-        }
-        const int was = current_;
-        current_ = at.row;
-        for (int r : {was, at.row}) {
-            if (r >= 0 && r < Rows()) Q_EMIT headerDataChanged(Qt::Vertical, r, r);
+            beginResetModel();
+            ResolveFields();
+            rows_ = query ? query->visibleRowCount() : 0;
+            layout_ = query ? query->layoutVersion() : 0;
+            current_ = query ? query->recNo() - 1 : -1;
+            endResetModel();
         }
         Follow(true);
     }
 
-    // The rows become `fresh`: the rows that differ change, the length difference is inserted or
-    // removed where they differ.
-    void Replace(std::vector<Row> fresh) {
-        const size_t held = rows_.size(), now = fresh.size();
-        size_t front = 0;
-        while (front < held && front < now && rows_[front] == fresh[front])
-            ++front;
-        size_t back = 0;
-        while (back < held - front && back < now - front &&
-               rows_[held - 1 - back] == fresh[now - 1 - back])
-            ++back;
-        const size_t was = held - front - back, is = now - front - back;
-        const size_t common = std::min(was, is);
-        for (size_t i = front; i < front + common; ++i)
-            rows_[i] = std::move(fresh[i]);
-        if (common > 0 && !columns_.empty()) {
-            Q_EMIT dataChanged(index(static_cast<int>(front), 0),
-                               index(static_cast<int>(front + common) - 1, columnCount() - 1));
+    // Follows the data set: rows read at the end come in, other changes reset, values repaint and
+    // the current row is the data set's.
+    void Sync() {
+        Notifying notifying(this);
+        db::Query* query = Open();
+        if (!query || query->layoutVersion() != layout_) {
+            Reset();
+            return;
         }
-        const auto at = static_cast<int>(front + common);
-        if (is > was) {
-            beginInsertRows({}, at, at + static_cast<int>(is - was) - 1);
-            rows_.insert(rows_.begin() + at, std::make_move_iterator(fresh.begin() + at),
-                         std::make_move_iterator(fresh.begin() + static_cast<long>(front + is)));
+        const int now = query->visibleRowCount();
+        if (now > rows_) {
+            Changing changing(this);
+            beginInsertRows({}, rows_, now - 1);
+            rows_ = now;
             endInsertRows();
-        } else if (was > is) {
-            beginRemoveRows({}, at, at + static_cast<int>(was - is) - 1);
-            rows_.erase(rows_.begin() + at, rows_.begin() + static_cast<long>(front + was));
-            endRemoveRows();
         }
+        RepaintAll();
+        const int was = current_;
+        current_ = query->recNo() - 1;
+        for (int r : {was, current_}) {
+            if (r >= 0 && r < Rows()) Q_EMIT headerDataChanged(Qt::Vertical, r, r);
+        }
+        Follow(was != current_);
     }
 
     TComponent* sender_;
     db::DataSource* source_ = nullptr;
     std::vector<Column> columns_;
     std::vector<int> fieldOf_;  // the field index of each column, -1 for none
-    std::vector<Row> rows_;     // the rows read, in the data set's order
-    bool complete_ = true;      // no rows after those held
+    int rows_ = 0;              // the rows the view knows of
+    std::uint64_t layout_ = 0;  // the data set's layout they belong to
     int current_ = -1;          // the data set's current row, as known
-    db::DataSetState state_ = db::DataSetState::Inactive;
     Looks looks_;
     bool editable_ = false;
-    bool selfMove_ = false;
-    bool verifyWanted_ = false;
-    bool verifyPosted_ = false;
     int notifying_ = 0;
     int changing_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "common/common.h"
 #include "engine/tokenizer.h"
+#include "soap/interface.h"
 #include "toolkit/application.h"
 
 namespace virno::plugin {
@@ -70,6 +71,7 @@ void StartUp() {
     F_Erro = toolkit::Create<framework::TF_Erro>(&application);
     DataModule_Library = new TDataModule_Library(&application);
     application.SetShortDateFormat("dd/mm/yyyy");
+    soap::RegisterIsDM();
 }
 
 void DBSync(void* handle, const char* const* params) {

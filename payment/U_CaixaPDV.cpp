@@ -1,0 +1,275 @@
+#include "payment/U_CaixaPDV.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "db/query.h"
+#include "toolkit/application.h"
+
+namespace virno::payment {
+
+namespace {
+
+constexpr const char* kDatabase = "Data_Base";
+
+// Lines padded with blanks to one width, as the guard's statements stand in the window.
+std::vector<std::string> padded(std::vector<std::string> lines) {
+    size_t width = 0;
+    for (const std::string& line : lines)
+        width = std::max(width, line.size());
+    for (std::string& line : lines)
+        line.resize(width, ' ');
+    return lines;
+}
+
+struct Register {
+    std::string empresa;  // as text, as the messages show it
+    double sequencial = 0;
+    std::string modo;
+    std::string codigoPdv;
+};
+
+// The active registers that sold at least once, company by company.
+std::vector<Register> registersToExamine(double empresa) {
+    db::Query q(kDatabase);
+    q.sql().assign(padded({
+        " select p.codigo_empresa, pd.sequencial_pdv, pd.modo_integracao, pd.codigo_pdv",
+        "   from virno_pdv.parametro_empresa p,",
+        "        virno_pdv.pdv pd",
+        "  where p.codigo_empresa = pd.codigo_empresa",
+        "    and nvl(pd.ativo,0) = 1",
+        "    and p.codigo_empresa = decode(:p_codigo_empresa ,0, "
+        "p.codigo_empresa,:p_codigo_empresa)",
+        "    and pd.modo_integracao in ('ONLINE','OFFLINE')",
+        "    and exists (select 1",
+        "                  from virno_pdv.cupom c",
+        "                 where c.sequencial_pdv = pd.sequencial_pdv)",
+        "    order by p.codigo_empresa",
+    }));
+    q.paramByName("p_codigo_empresa").setAsFloat(empresa);
+    q.open();
+    std::vector<Register> registers;
+    for (; !q.eof(); q.next()) {
+        registers.push_back(
+            {q.fieldByName("codigo_empresa").asString(), q.fieldByName("sequencial_pdv").asFloat(),
+             q.fieldByName("modo_integracao").asString(), q.fieldByName("codigo_pdv").asString()});
+    }
+    return registers;
+}
+
+std::string refusal(const char* rule, const Register& r) {
+    return std::string(rule) + "\rPDV: " + r.codigoPdv + " Empresa:" + r.empresa;
+}
+
+constexpr const char* kOnlineOpen =
+    "Operação não permitida! Já existe Caixa Aberto no PDV Online! Para alterar os dados é "
+    "necessário que "
+    "todos os \"Caixas\" estejam fechados!";
+constexpr const char* kServiceDown =
+    "Operação não permitida! Webservice do PDV fora de operação! Para alterar os dados é "
+    "necessário que o "
+    "WebServie esteja Ativo!";
+constexpr const char* kOfflineOpen =
+    "Operação não permitida! Já existe Caixa Aberto no PDV Offline! Para alterar os dados é "
+    "necessário que "
+    "todos os \"Caixas\" estejam fechados!";
+
+bool countAbove0(const std::vector<std::string>& statement, double sequencialPdv) {
+    db::Query q(kDatabase);
+    q.sql().assign(statement);
+    q.paramByName("P_SEQUENCIAL_PDV").setAsFloat(sequencialPdv);
+    q.open();
+    return q.fieldByName("QTDE").asInteger() > 0;
+}
+
+// The statusWS answers of offline registers, asked ahead of the walk, a bounded number at a
+// time; the walk takes them in its own order, so its result is the one-by-one walk's.
+class StatusRequests {
+  public:
+    explicit StatusRequests(const std::vector<Register>& registers) : registers_(registers) {}
+
+    // The answer of register `index`: asks for it (and for the next ones, up to the bound) and
+    // waits without taking user input, repainting meanwhile.
+    bool Up(size_t index) {
+        Launch(index);
+        QEventLoop loop;
+        while (!answers_->values.contains(index)) {
+            loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        }
+        Launch(index + 1);
+        return answers_->values.at(index);
+    }
+
+  private:
+    // Calls still running when the walk ends answer into nothing: the answers outlive the walk.
+    struct Answers {
+        std::map<size_t, bool> values;
+        int inFlight = 0;
+    };
+
+    void Launch(size_t from) {
+        for (size_t i = from; i < registers_.size() && answers_->inFlight < kConcurrentCalls; ++i) {
+            if (registers_[i].modo == "ONLINE" || clients_.contains(i)) continue;
+            // Building the client reads the endpoint; a database failure there goes on.
+            auto client = RetornaServicoPDV(true, "", nullptr, "", "", registers_[i].sequencial);
+            client->SetTimeout(TempoLimiteWebService());
+            soap::Client* raw = client.get();
+            clients_[i] = std::move(client);
+            ++answers_->inFlight;
+            std::weak_ptr<Answers> answers = answers_;
+            raw->CallAsync("IsDM", "statusWS", {}, [answers, i](const soap::Result& result) {
+                const std::shared_ptr<Answers> open = answers.lock();
+                if (!open) return;
+                --open->inFlight;
+                // Any failure of the call is a service that is down.
+                open->values[i] = result.ok && result.Boolean().value_or(false);
+            });
+        }
+    }
+
+    const std::vector<Register>& registers_;
+    std::shared_ptr<Answers> answers_ = std::make_shared<Answers>();
+    std::map<size_t, std::unique_ptr<soap::Client>> clients_;
+};
+
+}  // namespace
+
+std::chrono::milliseconds TempoLimiteWebService() {
+    db::Query q(kDatabase);
+    q.sql().add("SELECT NVL(MAX(TEMPO_LIMITE_WS_PDV), 10) SEGUNDOS FROM VIRNO.CONFIG_VIRNO");
+    q.open();
+    return std::chrono::milliseconds(
+        static_cast<std::int64_t>(q.fieldByName("SEGUNDOS").asFloat() * 1000));
+}
+
+bool ExisteAberturaCaixa(double sequencialPdv) {
+    return countAbove0({" SELECT COUNT(1) \"QTDE\"", "   FROM VIRNO_PDV.ABERTURA",
+                        "  WHERE SITUACAO = 'A'", "    AND SEQUENCIAL_PDV = :P_SEQUENCIAL_PDV"},
+                       sequencialPdv);
+}
+
+bool ExisteCupomOfflineAberto(double sequencialPdv) {
+    // clang-format off
+    return countAbove0({
+        "SELECT COUNT(1) QTDE",
+        "  FROM VIRNO_PDV.CUPOM C",
+        " WHERE C.SEQUENCIAL_PDV = :P_SEQUENCIAL_PDV",
+        "   AND C.ID_FECHAMENTO IS NULL",
+        "   AND C.ID_FECHAMENTO_OFFLINE IS NULL",
+        "   AND C.ID_CUPOM_OFFLINE IS NOT NULL",
+        "   AND C.CRIACAO_DATA >= TO_DATE('01/01/2021', 'DD/MM/YYYY') --QUANDO CRIADO O REGISTRO PARA TABELA DE ABERTURA",
+        "     AND NOT EXISTS (SELECT 1",
+        "            FROM VIRNO_PDV.FECHAMENTO F",
+        "           WHERE F.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV",
+        "             AND F.DATA_FECHAMENTO > C.CRIACAO_DATA",
+        "             AND F.DATA_ABERTURA <= C.CRIACAO_DATA)",
+        "     AND NOT EXISTS",
+        "   (SELECT 1",
+        "            FROM VIRNO_PDV.FILA_RECEPCAO_FECHAMENTO FF",
+        "           WHERE FF.SEQUENCIAL_PONTO_VENDA = C.SEQUENCIAL_PDV",
+        "             AND FF.DATA > TRUNC(C.CRIACAO_DATA)",
+        "             AND NOT EXISTS",
+        "           (SELECT 1",
+        "                    FROM VIRNO_PDV.FECHAMENTO F",
+        "                   WHERE FF.ID_FECHAMENTO_OFFLINE = F.ID_FECHAMENTO_OFFLINE",
+        "                     AND FF.SEQUENCIAL_PONTO_VENDA = F.SEQUENCIAL_PDV))",
+    }, sequencialPdv);
+    // clang-format on
+}
+
+TParametroWebService RetornaParametroWebService(double sequencialPdv) {
+    db::Query q(kDatabase);
+    q.sql().add(
+        "select q.*   from(   select count(p.SEQUENCIAL_PDV) qtde,   p.WS_WSZOLK_HOST,   "
+        "p.WS_WSZOLK_URL,   "
+        "p.WS_WSZOLK_PORTA,   p.WS_WSZOLK_SERVICO   from virno_pdv.pdv p   where p.MODO_INTEGRACAO "
+        "= 'OFFLINE'   "
+        "and p.WS_WSZOLK_HOST is not null   and p.WS_WSZOLK_URL is not null   and "
+        "p.WS_WSZOLK_PORTA is not null   "
+        "and p.WS_WSZOLK_SERVICO is not null   and nvl(p.ATIVO,0) = 1   and p.sequencial_pdv =   "
+        "decode(:pSequencialPDV, 0, p.sequencial_pdv, :pSequencialPDV)   group by "
+        "p.WS_WSZOLK_HOST,   "
+        "p.WS_WSZOLK_URL,   p.WS_WSZOLK_PORTA,   p.WS_WSZOLK_SERVICO   order by qtde desc) q   "
+        "where rownum = 1");
+    q.paramByName("pSequencialPDV").setAsFloat(sequencialPdv);
+    q.open();
+    if (q.isEmpty()) return {};
+    return {q.fieldByName("WS_WSZolk_SERVICO").asString(),
+            q.fieldByName("WS_WSZolk_URL").asString(), q.fieldByName("WS_WSZolk_HOST").asString(),
+            q.fieldByName("WS_WSZolk_PORTA").asString()};
+}
+
+std::unique_ptr<soap::Client> RetornaServicoPDV(bool useWsdl, std::string address,
+                                                std::unique_ptr<soap::Client> client,
+                                                const std::string& wsdlAddress,
+                                                const std::string& directAddress,
+                                                double sequencialPdv) {
+    std::string wsdl, direct, service, port;
+    if (!wsdlAddress.empty()) {
+        wsdl = wsdlAddress;
+        direct = directAddress;
+        service = "IsDMservice";
+        port = "IsDMPort";
+    } else {
+        const TParametroWebService endpoint = RetornaParametroWebService(sequencialPdv);
+        wsdl = endpoint.Host;
+        direct = endpoint.Url;
+        service = endpoint.Servico;
+        port = endpoint.Porta;
+    }
+    if (address.empty()) address = useWsdl ? wsdl : direct;
+    if (!client) client = std::make_unique<soap::Client>();
+    if (useWsdl) {
+        client->SetWsdlLocation(address);
+        client->SetService(service);
+        client->SetPort(port);
+    } else {
+        client->SetAddress(address);
+    }
+    return client;
+}
+
+bool WebServiceAtivoPDV(double sequencialPdv) {
+    auto client = RetornaServicoPDV(true, "", nullptr, "", "", sequencialPdv);
+    client->SetTimeout(TempoLimiteWebService());
+    try {
+        return client->CallBool("IsDM", "statusWS");
+    } catch (const soap::SoapError&) {
+        return false;  // no answer, a fault, no usable WSDL: a service that is down
+    }
+}
+
+bool ExisteCaixaAbertoPDV(double empresa) {
+    std::string message;
+    bool goOn = true;
+    {
+        toolkit::WaitCursor wait(toolkit::TScreenCursor::HourGlass);
+        const std::vector<Register> registers = registersToExamine(empresa);
+        StatusRequests statuses(registers);
+        for (size_t i = 0; i < registers.size() && goOn; ++i) {
+            const Register& r = registers[i];
+            if (r.modo == "ONLINE") {
+                goOn = !ExisteAberturaCaixa(r.sequencial);
+                if (!goOn) message = refusal(kOnlineOpen, r);
+                continue;
+            }
+            goOn = statuses.Up(i);
+            if (!goOn) {
+                message = refusal(kServiceDown, r);
+                continue;
+            }
+            goOn = !ExisteCupomOfflineAberto(r.sequencial);
+            if (!goOn) message = refusal(kOfflineOpen, r);
+        }
+    }
+    if (!message.empty()) {
+        toolkit::Application::Instance().MessageDlg(message, toolkit::TMsgDlgType::Warning,
+                                                    {toolkit::mrOk});
+    }
+    return !goOn;
+}
+
+}  // namespace virno::payment

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace virno::soap {
+
+// A failed synchronous call; what() says why.
+class SoapError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The outcome of a call: the result's text, or why the call failed.
+struct Result {
+    bool ok = false;
+    std::string value;  // the result's text; empty when the operation returns nothing
+    std::string error;  // when !ok
+
+    static Result Success(std::string value) { return {true, std::move(value), {}}; }
+    static Result Failure(std::string error) { return {false, {}, std::move(error)}; }
+    // The result read as a boolean ("true", "false", "1", "0"); nothing when failed or not one.
+    std::optional<bool> Boolean() const;
+};
+
+// A SOAP 1.1 client over HTTP for the registered interfaces. The endpoint comes either from a WSDL
+// document (location, service and port names) or from a direct address; the last one set wins.
+// Use it from one thread, which needs a Qt application object (QCoreApplication or derived).
+class Client {
+  public:
+    Client();
+    ~Client();  // pending calls end with the error "the client was released"
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // An http(s) URL, a file:// URL or a local file path. The document is loaded once per
+    // location and kept by the client.
+    void SetWsdlLocation(std::string location);
+    void SetService(std::string name);
+    void SetPort(std::string name);
+    void SetAddress(std::string url);
+    // The limit of a whole call, the WSDL load included. Default 10 s.
+    void SetTimeout(std::chrono::milliseconds timeout);
+
+    // Starts a call; `arguments` follow the operation's parameters in order. `done` is called
+    // exactly once, later, from the thread's event loop.
+    void CallAsync(const std::string& interface, const std::string& operation,
+                   std::vector<std::string> arguments, std::function<void(Result)> done);
+    // Calls and waits in a local event loop that ignores user input, so windows keep repainting.
+    Result Call(const std::string& interface, const std::string& operation,
+                std::vector<std::string> arguments = {});
+    // Calls an operation without arguments that answers a boolean; throws SoapError on failure.
+    bool CallBool(const std::string& interface, const std::string& operation);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace virno::soap

@@ -1,0 +1,172 @@
+// The change guard against the demo registers, their web services simulated on loopback.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "engine/error.h"
+#include "payment/U_CaixaPDV.h"
+#include "soap/interface.h"
+#include "tests/support/demo_session.h"
+#include "tests/support/scripted_user.h"
+#include "toolkit/application.h"
+#include "tools/pos-sim/simulator.h"
+
+namespace virno::payment {
+namespace {
+
+using testing::ScriptedUser;
+
+// The demo's offline registers 13, 14 (company 1) and 21 (company 2) answer from the simulator;
+// the online ones (11, 12, 22) have their cash closed.
+class Guard : public ::testing::Test {
+  public:
+    void SetUp() override {
+        toolkit::Application::Instance();
+        soap::RegisterIsDM();
+        ASSERT_TRUE(sim.Listen(0)) << sim.ErrorText();
+        for (int key : {13, 14, 21})
+            setService(key, "true");
+        demo.host().execute("UPDATE VIRNO.CONFIG_VIRNO SET TEMPO_LIMITE_WS_PDV = 1");
+    }
+
+    void setService(int key, const std::string& behaviour, const std::string& port = "IsDMPort") {
+        const std::string name = "r" + std::to_string(key);
+        ASSERT_TRUE(sim.AddRegister(name, behaviour, "IsDMservice", port));
+        demo.host().execute(
+            "UPDATE VIRNO_PDV.PDV SET WS_WSZOLK_HOST = :H, WS_WSZOLK_URL = :U, WS_WSZOLK_PORTA = "
+            "'IsDMPort', "
+            "WS_WSZOLK_SERVICO = 'IsDMservice' WHERE SEQUENCIAL_PDV = :K",
+            {{"H", engine::Value(sim.WsdlUrl(name))},
+             {"U", engine::Value(sim.SoapUrl(name))},
+             {"K", engine::Value(key)}});
+    }
+    void openCash(int key) {
+        demo.host().execute(
+            "INSERT INTO VIRNO_PDV.ABERTURA (ID_ABERTURA, SEQUENCIAL_PDV, DATA_ABERTURA, SITUACAO) "
+            "VALUES "
+            "(VIRNO_PDV.SQ_ABERTURA.NEXTVAL, :K, SYSDATE, 'A')",
+            {{"K", engine::Value(key)}});
+    }
+    // A coupon of the register's own store, linked to no closing.
+    void openCoupon(int key, const char* created) {
+        demo.host().execute(
+            "INSERT INTO VIRNO_PDV.CUPOM (ID_CUPOM, SEQUENCIAL_PDV, ID_CUPOM_OFFLINE, "
+            "CRIACAO_DATA) VALUES "
+            "(VIRNO_PDV.SQ_CUPOM.NEXTVAL, :K, 777, TO_DATE(:D, 'DD/MM/YYYY'))",
+            {{"K", engine::Value(key)}, {"D", engine::Value(created)}});
+    }
+
+    testing::DemoSession demo;
+    possim::Simulator sim;
+};
+
+const char* const kOnline =
+    "Operação não permitida! Já existe Caixa Aberto no PDV Online! Para alterar os dados é "
+    "necessário que todos "
+    "os \"Caixas\" estejam fechados!";
+const char* const kDown =
+    "Operação não permitida! Webservice do PDV fora de operação! Para alterar os dados é "
+    "necessário que o "
+    "WebServie esteja Ativo!";
+const char* const kOffline =
+    "Operação não permitida! Já existe Caixa Aberto no PDV Offline! Para alterar os dados é "
+    "necessário que "
+    "todos os \"Caixas\" estejam fechados!";
+
+TEST_F(Guard, AllClosedAndAnsweringLetsChangesThrough) {
+    ScriptedUser user;  // no message at all
+    EXPECT_FALSE(ExisteCaixaAbertoPDV(0));
+    demo.host().execute("DELETE VIRNO_PDV.CUPOM");
+    EXPECT_FALSE(ExisteCaixaAbertoPDV(0));  // no register that sold: nothing to examine
+}
+
+TEST_F(Guard, EachRuleRefusesWithItsMessageNamingRegisterAndCompany) {
+    const struct {
+        const char* what;
+        std::function<void(Guard&)> arrange;
+        std::string message;
+    } cases[] = {
+        {"online cash open", [](Guard& g) { g.openCash(12); },
+         std::string(kOnline) + "\rPDV: 2 Empresa:1"},
+        {"service answers false", [](Guard& g) { g.setService(14, "false"); },
+         std::string(kDown) + "\rPDV: 4 Empresa:1"},
+        {"service fault", [](Guard& g) { g.setService(21, "fault"); },
+         std::string(kDown) + "\rPDV: 1 Empresa:2"},
+        {"no such port in the WSDL", [](Guard& g) { g.setService(13, "true", "OutraPorta"); },
+         std::string(kDown) + "\rPDV: 3 Empresa:1"},
+        {"offline coupon open", [](Guard& g) { g.openCoupon(21, "10/12/2026"); },
+         std::string(kOffline) + "\rPDV: 1 Empresa:2"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.arrange(*this);
+        ScriptedUser user;
+        user.Answer(k.message, toolkit::mrOk);
+        EXPECT_TRUE(ExisteCaixaAbertoPDV(0));
+        ASSERT_EQ(user.Seen().size(), 1u);
+        EXPECT_EQ(user.Seen()[0], "Aviso|" + k.message);
+        // Put the register right again for the next case.
+        demo.host().execute("UPDATE VIRNO_PDV.ABERTURA SET SITUACAO = 'F'");
+        demo.host().execute("DELETE VIRNO_PDV.CUPOM WHERE ID_CUPOM_OFFLINE = 777");
+        for (int key : {13, 14, 21})
+            setService(key, "true");
+    }
+}
+
+TEST_F(Guard, WhatIsNeverExaminedCannotRefuse) {
+    // An old coupon never closed, an inactive register, another mode, a company without parameters.
+    openCoupon(13, "31/12/2020");
+    demo.host().execute(
+        "UPDATE VIRNO_PDV.PDV SET MODO_INTEGRACAO = 'OUTRO' WHERE SEQUENCIAL_PDV = 22");
+    openCash(22);
+    openCash(15);
+    openCash(31);
+    ScriptedUser user;
+    EXPECT_FALSE(ExisteCaixaAbertoPDV(0));
+}
+
+TEST_F(Guard, TheFirstRefusingRegisterInCompanyOrderIsReported) {
+    setService(21, "false");
+    openCash(11);
+    ScriptedUser user;
+    user.Answer(std::string(kOnline) + "\rPDV: 1 Empresa:1", toolkit::mrOk);
+    EXPECT_TRUE(ExisteCaixaAbertoPDV(0));
+    // One company only: the other's refusal is not asked about.
+    user.Answer(std::string(kDown) + "\rPDV: 1 Empresa:2", toolkit::mrOk);
+    EXPECT_TRUE(ExisteCaixaAbertoPDV(2));
+}
+
+TEST_F(Guard, AServiceThatHangsIsDownWithinTheTimeLimit) {
+    setService(14, "hang");
+    ScriptedUser user;
+    user.Answer(std::string(kDown) + "\rPDV: 4 Empresa:1", toolkit::mrOk);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ExisteCaixaAbertoPDV(0));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    EXPECT_FALSE(WebServiceAtivoPDV(14));
+    EXPECT_TRUE(WebServiceAtivoPDV(13));
+}
+
+TEST_F(Guard, ADatabaseErrorReachesTheCallerWithoutAGuardMessage) {
+    demo.host().execute("DROP TABLE \"VIRNO_PDV.ABERTURA\"");
+    ScriptedUser user;
+    EXPECT_THROW(ExisteCaixaAbertoPDV(0), engine::DatabaseError);
+    EXPECT_TRUE(user.Seen().empty());
+}
+
+TEST_F(Guard, EndpointsAndClients) {
+    const TParametroWebService one = RetornaParametroWebService(21);
+    EXPECT_EQ(one.Host, sim.WsdlUrl("r21"));
+    EXPECT_EQ(one.Porta, "IsDMPort");
+    EXPECT_EQ(one.Servico, "IsDMservice");
+    EXPECT_TRUE(RetornaParametroWebService(99).Host.empty());
+    // A direct address and a WSDL given by the caller.
+    auto direct = RetornaServicoPDV(false, "", nullptr, "", "", 13);
+    EXPECT_TRUE(direct->CallBool("IsDM", "statusWS"));
+    auto given = RetornaServicoPDV(true, "", nullptr, sim.WsdlUrl("r14"), "", 0);
+    EXPECT_TRUE(given->CallBool("IsDM", "statusWS"));
+}
+
+}  // namespace
+}  // namespace virno::payment

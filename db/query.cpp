@@ -379,8 +379,9 @@ void Query::setFieldValue(int field, Value value) {
 Value* Query::storeRow() {
     constexpr size_t kRowsPerBlock = 256;
     if (store_.empty() || rowsInLastBlock_ == kRowsPerBlock) {
-        store_.push_back(
-            std::make_unique<Value[]>(kRowsPerBlock * std::max<size_t>(fields_.size(), 1)));
+        // Default-initialised: each Value starts null without the block being zero-filled first.
+        store_.push_back(std::unique_ptr<Value[]>(
+            new Value[kRowsPerBlock * std::max<size_t>(fields_.size(), 1)]));
         rowsInLastBlock_ = 0;
     }
     return store_.back().get() + fields_.size() * rowsInLastBlock_++;

@@ -3,7 +3,7 @@
 // transaction.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "tests/support/demo_session.h"
 
 #include <filesystem>
 
@@ -16,18 +16,6 @@ namespace virno::db {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A file of this test process: ctest runs tests in parallel processes.
-std::string tempFile(const std::string& name) {
-    return (fs::path(::testing::TempDir()) / ("virno_" + std::to_string(getpid()) + "_" + name))
-        .string();
-}
-
-// A database file with its write-ahead log and shared-memory files.
-void removeDatabase(const std::string& path) {
-    for (const char* suffix : {"", "-wal", "-shm"})
-        fs::remove(path + suffix);
-}
 
 const std::vector<std::string> kListStatement = {
     "SELECT /*PRG# 9065*/ * FROM( ",
@@ -67,11 +55,11 @@ const std::vector<std::string> kDelete = {"delete from VIRNO_PDV.FORMA_PAGAMENTO
 class DataAccess : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        templatePath() = tempFile("template.db");
-        removeDatabase(templatePath());
+        templatePath() = virno::testing::processTempFile("template.db");
+        virno::testing::removeDatabaseFiles(templatePath());
         suitedb::open(templatePath(), suitedb::OpenMode::CreateDemo);
     }
-    static void TearDownTestSuite() { removeDatabase(templatePath()); }
+    static void TearDownTestSuite() { virno::testing::removeDatabaseFiles(templatePath()); }
     static std::string& templatePath() {
         static std::string path;
         return path;
@@ -79,15 +67,15 @@ class DataAccess : public ::testing::Test {
 
     void SetUp() override {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path = tempFile(std::string(test->name()) + ".db");
-        removeDatabase(path);
+        path = virno::testing::processTempFile(std::string(test->name()) + ".db");
+        virno::testing::removeDatabaseFiles(path);
         fs::copy_file(templatePath(), path);
         handle = session.connect(path, "VIRNO", 1);
         database.adoptHandle(handle);
     }
     void TearDown() override {
         list.reset();
-        removeDatabase(path);
+        virno::testing::removeDatabaseFiles(path);
     }
 
     engine::Connection& host() { return *static_cast<engine::Connection*>(handle); }

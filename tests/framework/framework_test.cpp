@@ -1,7 +1,8 @@
 // The framework's base windows, the error window and the accounting inconsistency window, driven
 // as a user drives them (offscreen in CTest), over a demo database file.
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "tests/support/demo_session.h"
 
 #include <QApplication>
 #include <QDate>
@@ -133,34 +134,24 @@ TEST(FrameworkPictures, LookAsDescribed) {
 // ---------------------------------------------------------------------------------------------
 // Over the demo database, with the error window as the application's exception handler.
 
-std::string tempFile(const std::string& name) {
-    return (fs::path(::testing::TempDir()) / ("virno_fw_" + std::to_string(getpid()) + "_" + name))
-        .string();
-}
-
-void removeDatabase(const std::string& path) {
-    for (const char* suffix : {"", "-wal", "-shm"})
-        fs::remove(path + suffix);
-}
-
 // A demo database file of this test process (ctest runs tests in parallel processes), on the
 // default session's "Data_Base", with the error window as the application's exception handler.
 class DemoDatabaseTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        removeDatabase(templatePath());
+        virno::testing::removeDatabaseFiles(templatePath());
         suitedb::open(templatePath(), suitedb::OpenMode::CreateDemo);
     }
-    static void TearDownTestSuite() { removeDatabase(templatePath()); }
+    static void TearDownTestSuite() { virno::testing::removeDatabaseFiles(templatePath()); }
     static const std::string& templatePath() {
-        static const std::string path = tempFile("template.db");
+        static const std::string path = virno::testing::processTempFile("template.db");
         return path;
     }
 
     void SetUp() override {
-        path = tempFile(
+        path = virno::testing::processTempFile(
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db");
-        removeDatabase(path);
+        virno::testing::removeDatabaseFiles(path);
         fs::copy_file(templatePath(), path);
         handle = db::Session::defaultSession().connect(path, "VIRNO", 1);
         database = std::make_unique<db::Database>("Data_Base");
@@ -175,7 +166,7 @@ class DemoDatabaseTest : public ::testing::Test {
         Free(erro);
         database.reset();
         db::Session::defaultSession().disconnect(handle);
-        removeDatabase(path);
+        virno::testing::removeDatabaseFiles(path);
     }
 
     engine::Connection& host() { return *static_cast<engine::Connection*>(handle); }

@@ -2,7 +2,7 @@
 // database, with cached updates so that nothing reaches the file.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "tests/support/demo_session.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,11 +29,6 @@ using testing::PressKey;
 using testing::ScriptedUser;
 using testing::TypeText;
 
-void removeDatabase(const std::string& path) {
-    for (const char* suffix : {"", "-wal", "-shm"})
-        fs::remove(path + suffix);
-}
-
 // One demo database for the suite (the tests change rows only in the update cache); each test
 // has its own connection, queries and window.
 class DataBound : public ::testing::Test {
@@ -43,13 +38,11 @@ class DataBound : public ::testing::Test {
         return file;
     }
     static void SetUpTestSuite() {
-        path() = (fs::path(::testing::TempDir()) /
-                  ("virno_dbcontrols_" + std::to_string(getpid()) + ".db"))
-                     .string();
-        removeDatabase(path());
+        path() = virno::testing::processTempFile("dbcontrols.db");
+        virno::testing::removeDatabaseFiles(path());
         suitedb::open(path(), suitedb::OpenMode::CreateDemo);
     }
-    static void TearDownTestSuite() { removeDatabase(path()); }
+    static void TearDownTestSuite() { virno::testing::removeDatabaseFiles(path()); }
 
     void SetUp() override {
         database.adoptHandle(session.connect(path(), "VIRNO", 1));

@@ -2,7 +2,7 @@
 // one table of many rows.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "tests/support/demo_session.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -26,17 +26,6 @@ using testing::PressKey;
 using testing::TypeText;
 
 constexpr int kManyRows = 5000;
-
-// A file of this test process: ctest runs tests in parallel processes.
-std::string tempFile(const std::string& name) {
-    return (fs::path(::testing::TempDir()) / ("virno_" + std::to_string(getpid()) + "_" + name))
-        .string();
-}
-
-void removeDatabase(const std::string& path) {
-    for (const char* suffix : {"", "-wal", "-shm"})
-        fs::remove(path + suffix);
-}
 
 // Lets the grids do what they left for the event loop (reading rows, following changes).
 void settle() {
@@ -84,8 +73,8 @@ class TGridForm : public TForm {
 class GridData : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        path() = tempFile("grids.db");
-        removeDatabase(path());
+        path() = virno::testing::processTempFile("grids.db");
+        virno::testing::removeDatabaseFiles(path());
         auto connection = suitedb::open(path(), suitedb::OpenMode::CreateDemo);
         connection->execute("CREATE TABLE VIRNO.MUITAS (N NUMBER(6) NOT NULL, TEXTO VARCHAR2(20))");
         connection->begin();
@@ -95,7 +84,7 @@ class GridData : public ::testing::Test {
         }
         connection->commit();
     }
-    static void TearDownTestSuite() { removeDatabase(path()); }
+    static void TearDownTestSuite() { virno::testing::removeDatabaseFiles(path()); }
     static std::string& path() {
         static std::string file;
         return file;

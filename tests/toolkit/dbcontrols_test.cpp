@@ -23,7 +23,6 @@
 namespace virno::toolkit {
 namespace {
 
-namespace fs = std::filesystem;
 using db::DataSetState;
 using testing::PressKey;
 using testing::ScriptedUser;

@@ -21,7 +21,6 @@
 namespace virno::toolkit {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::PressKey;
 using testing::TypeText;
 

@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <stdexcept>
 
+#include "engine/cleanup.h"
 #include "engine/error.h"
+#include "engine/errors.h"
 #include "engine/functions.h"
 
 namespace virno::engine {
@@ -18,14 +22,6 @@ namespace {
 constexpr size_t kMaxCachedTranslations = 2048;
 constexpr size_t kMaxIdlePerText = 4;
 constexpr size_t kMaxCachedTexts = 512;
-
-bool startsWith(const std::string& text, std::string_view prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::string afterPrefix(const std::string& text, std::string_view prefix) {
-    return text.substr(prefix.size());
-}
 
 // "VIRNO_PDV.FORMA_PAGAMENTO.DESCRICAO" -> ("VIRNO_PDV"."FORMA_PAGAMENTO"."DESCRICAO")
 std::string quotedPath(const std::string& dotted) {
@@ -66,19 +62,20 @@ std::shared_ptr<const Translation> plainTranslation(StatementKind kind, std::str
 
 bool isCompileError(int code) {
     switch (code) {
-        case 900:
-        case 904:
-        case 907:
-        case 909:
-        case 923:
-        case 933:
-        case 936:
-        case 942:
-        case 1416:
-        case 1417:
-        case 1468:
-        case 1719:
-        case 3001:
+        case kInvalidSqlStatement.code:
+        case kInvalidIdentifier.code:
+        case kMissingRightParenthesis.code:
+        case kInvalidNumberOfArguments.code:
+        case kFromKeywordNotFound.code:
+        case kSqlCommandNotProperlyEnded.code:
+        case kMissingExpression.code:
+        case kTableOrViewDoesNotExist.code:
+        case kOuterJoinBetweenTwoTables.code:
+        case kOuterJoinToMoreThanOne.code:
+        case kOuterJoinedMoreThanOneTable.code:
+        case kOuterJoinNotAllowedHere.code:
+        case kUnimplementedFeature.code:
+        case kExpressionTooDeep.code:
             return true;
         default:
             return false;
@@ -93,8 +90,7 @@ bool isCompileError(int code) {
 std::unique_ptr<Connection> Connection::open(const std::string& path, bool mustExist) {
     const bool memory = path == ":memory:";
     if (mustExist && !memory && !std::filesystem::exists(path)) {
-        raise(12154, "TNS:could not resolve the connect identifier specified",
-              "no database file " + path);
+        raise(kCannotResolveConnectIdentifier, "no database file " + path);
     }
     sqlite3* db = nullptr;
     const int rc =
@@ -102,7 +98,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool mustE
     if (rc != SQLITE_OK) {
         const std::string technical = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
-        raise(12154, "TNS:could not resolve the connect identifier specified", technical);
+        raise(kCannotResolveConnectIdentifier, technical);
     }
     std::unique_ptr<Connection> connection(new Connection(db, path));
     connection->installDialect();
@@ -118,7 +114,7 @@ Connection::~Connection() {
 
 void Connection::installDialect() {
     sqlite3_extended_result_codes(db_, 0);
-    sqlite3_busy_timeout(db_, 5000);
+    setBusyTimeout(kDefaultBusyTimeout);
     sqlite3_rollback_hook(
         db_, [](void* self) { static_cast<Connection*>(self)->sequencesNeedRestore_ = true; },
         this);
@@ -229,9 +225,23 @@ bool Connection::inTransaction() const {
     return sqlite3_get_autocommit(db_) == 0;
 }
 
+// A transaction takes the write lock when it starts, waiting up to the busy time for another
+// writer. Taken later, at its first write after a read, the lock could not be waited for: the
+// transaction's snapshot would be out of date once the other writer commits, and SQLite fails
+// such an upgrade at once.
 void Connection::begin() {
-    if (inTransaction()) raise(1453, "SET TRANSACTION must be first statement of transaction");
-    runRaw("BEGIN");
+    if (inTransaction()) raise(kSetTransactionNotFirst);
+    runRaw("BEGIN IMMEDIATE");
+}
+
+void Connection::setBusyTimeout(std::chrono::milliseconds timeout) {
+    if (timeout < std::chrono::milliseconds::zero() ||
+        timeout.count() > std::numeric_limits<int>::max()) {
+        throw std::invalid_argument(
+            "busy timeout out of range: " + std::to_string(timeout.count()) + " ms");
+    }
+    sqlite3_busy_timeout(db_, static_cast<int>(timeout.count()));
+    busyTimeout_ = timeout;
 }
 
 void Connection::injectFault(Fault fault) {
@@ -304,8 +314,15 @@ std::string Connection::resolveSequence(const std::string& name) {
     return matches == 1 ? found : upper;
 }
 
+bool Connection::holdsWriteLock() const {
+    return sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE;
+}
+
 std::int64_t Connection::nextValue(const std::string& sequence) {
     const std::string name = resolveSequence(sequence);
+    // Called from a reading statement (SELECT SEQ.NEXTVAL FROM DUAL), this connection could
+    // write only by upgrading that statement's read, which cannot wait for another writer.
+    if (!holdsWriteLock() && path_ != ":memory:") return nextValueApart(name);
     sqlite3_stmt* read =
         acquire("SELECT LAST_VALUE, INCREMENT_BY FROM \"VIRNO$SEQUENCE\" WHERE NAME = ?1");
     sqlite3_bind_text(read, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
@@ -313,7 +330,7 @@ std::int64_t Connection::nextValue(const std::string& sequence) {
     std::int64_t last = exists ? sqlite3_column_int64(read, 0) : 0;
     const std::int64_t increment = exists ? sqlite3_column_int64(read, 1) : 1;
     release("SELECT LAST_VALUE, INCREMENT_BY FROM \"VIRNO$SEQUENCE\" WHERE NAME = ?1", read);
-    if (!exists) raise(2289, "sequence does not exist", "sequence " + name);
+    if (!exists) raise(kSequenceDoesNotExist, "sequence " + name);
     if (auto taken = sequencesTaken_.find(name); taken != sequencesTaken_.end()) {
         last = increment > 0 ? std::max(last, taken->second) : std::min(last, taken->second);
     }
@@ -329,11 +346,29 @@ std::int64_t Connection::nextValue(const std::string& sequence) {
     return next;
 }
 
+// The value is taken and committed on a second connection to the same file, in a transaction
+// of its own, as the server takes sequence values outside the session's transaction.
+std::int64_t Connection::nextValueApart(const std::string& resolvedSequence) {
+    if (!sequenceConnection_) sequenceConnection_ = open(path_, true);
+    Connection& apart = *sequenceConnection_;
+    apart.setBusyTimeout(busyTimeout_);
+    apart.begin();
+    const std::int64_t next = onFailure(
+        [&] {
+            const std::int64_t taken = apart.nextValue(resolvedSequence);
+            apart.runRaw("COMMIT");
+            return taken;
+        },
+        [&] { apart.runRaw("ROLLBACK"); });
+    sequencesTaken_[resolvedSequence] = next;
+    return next;
+}
+
 std::int64_t Connection::currentValue(const std::string& sequence) {
     const std::string name = resolveSequence(sequence);
     auto taken = sequencesTaken_.find(name);
     if (taken == sequencesTaken_.end()) {
-        raise(8002, "sequence " + name + ".CURRVAL is not yet defined in this session");
+        raise(kCurrvalNotYetDefined.with({name}));
     }
     return taken->second;
 }
@@ -365,25 +400,112 @@ void Connection::createSequence(const SequenceDefinition& sequence) {
     sqlite3_bind_int64(insert, 3, sequence.incrementBy);
     const int rc = sqlite3_step(insert);
     release(sql, insert);
-    if (rc == SQLITE_CONSTRAINT)
-        raise(955, "name is already used by an existing object", sequence.name);
+    if (rc == SQLITE_CONSTRAINT) raise(kNameAlreadyUsed, sequence.name);
     if (rc != SQLITE_DONE) fail(rc, StatementKind::Insert);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Tables and foreign keys
 
-void Connection::createTable(const Translation& tr) {
-    runRaw(tr.sql);
-    if (!tr.primaryKeyName.empty()) {
-        runRaw("INSERT INTO \"VIRNO$CONSTRAINT\" (NAME, KIND, TABLE_NAME) VALUES ('" +
-               tr.primaryKeyName + "', 'P', '" + tr.tableName + "')");
+namespace {
+
+struct TableColumns {
+    std::vector<std::string> names;
+    std::vector<std::string> primaryKey;  // in key order
+};
+
+TableColumns columnsOf(sqlite3* db, const std::string& table) {
+    TableColumns columns;
+    sqlite3_stmt* info = nullptr;
+    const std::string sql = "SELECT name, pk FROM pragma_table_info(?1) ORDER BY pk";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &info, nullptr) != SQLITE_OK) {
+        raise(kInternalError.with({"table columns"}), sqlite3_errmsg(db));
     }
+    sqlite3_bind_text(info, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(info) == SQLITE_ROW) {
+        const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(info, 0));
+        columns.names.push_back(asciiUpper(name));
+        if (sqlite3_column_int(info, 1) > 0) columns.primaryKey.push_back(asciiUpper(name));
+    }
+    sqlite3_finalize(info);
+    if (columns.names.empty()) raise(kTableOrViewDoesNotExist, table);
+    return columns;
+}
+
+void requireColumns(const TableColumns& table, const std::vector<std::string>& columns) {
+    for (const std::string& column : columns) {
+        if (std::find(table.names.begin(), table.names.end(), asciiUpper(column)) ==
+            table.names.end()) {
+            raise(kInvalidIdentifierNamed.with({column}));
+        }
+    }
+}
+
+}  // namespace
+
+// Runs `work` inside the savepoint `name`: should it fail, what it did is undone.
+void Connection::inSavepoint(const std::string& name, const std::function<void()>& work) {
+    const std::string savepoint = quotedIdentifier(name);
+    runRaw("SAVEPOINT " + savepoint);
+    onFailure(
+        [&] {
+            work();
+            runRaw("RELEASE " + savepoint);
+        },
+        [&] {
+            runRaw("ROLLBACK TO " + savepoint);
+            runRaw("RELEASE " + savepoint);
+        });
+}
+
+void Connection::createTable(const Translation& tr) {
+    // The table stands with all of its keys or not at all.
+    inSavepoint("VIRNO$TABLE", [&] {
+        runRaw(tr.sql);
+        if (!tr.primaryKeyName.empty()) {
+            runRaw("INSERT INTO \"VIRNO$CONSTRAINT\" (NAME, KIND, TABLE_NAME) VALUES ('" +
+                   tr.primaryKeyName + "', 'P', '" + tr.tableName + "')");
+        }
+        for (const ForeignKeyDefinition& fk : tr.foreignKeys)
+            addForeignKey(fk);
+    });
+}
+
+// The server names an unnamed constraint itself: SYS_C and a number, in the table's schema.
+std::string Connection::systemConstraintName(const std::string& table) {
+    const size_t dot = table.find('.');
+    const std::string schema = dot == std::string::npos ? std::string() : table.substr(0, dot + 1);
+    std::int64_t number = scalar("SELECT COUNT(*) FROM \"VIRNO$CONSTRAINT\"").asInteger();
+    for (;;) {
+        char name[32];
+        std::snprintf(name, sizeof name, "SYS_C%07lld", static_cast<long long>(++number));
+        const Value taken = scalar("SELECT COUNT(*) FROM \"VIRNO$CONSTRAINT\" WHERE NAME = :N",
+                                   {{"N", Value(schema + name)}});
+        if (taken.asInteger() == 0) return schema + name;
+    }
+}
+
+// The key as the server completes it: named, and referencing the parent's primary key when it
+// names no parent columns; both tables must hold the columns it names.
+ForeignKeyDefinition Connection::completeForeignKey(ForeignKeyDefinition fk) {
+    const TableColumns parent = columnsOf(db_, fk.parentTable);
+    requireColumns(columnsOf(db_, fk.childTable), fk.childColumns);
+    if (fk.parentColumns.empty()) {
+        if (parent.primaryKey.empty()) raise(kNoPrimaryKeyReferenced);
+        fk.parentColumns = parent.primaryKey;
+    }
+    requireColumns(parent, fk.parentColumns);
+    if (fk.childColumns.size() != fk.parentColumns.size() || fk.childColumns.empty()) {
+        raise(kReferencingColumnsMismatch);
+    }
+    if (fk.name.empty()) fk.name = systemConstraintName(fk.childTable);
+    return fk;
 }
 
 // Foreign keys are kept by triggers, so that a violation names its constraint as the server
 // does; a NULL in a referencing column references nothing.
-void Connection::addForeignKey(const ForeignKeyDefinition& fk) {
+void Connection::addForeignKey(const ForeignKeyDefinition& declared) {
+    const ForeignKeyDefinition fk = completeForeignKey(declared);
     auto matchParent = [&](const std::string& row) {
         std::string condition;
         for (size_t i = 0; i < fk.childColumns.size(); ++i) {
@@ -425,8 +547,7 @@ void Connection::addForeignKey(const ForeignKeyDefinition& fk) {
                                  fk.name + ") violated - child record found')";
     const std::string orphan = childNotNull + " AND NOT EXISTS (SELECT 1 FROM " + parent +
                                " WHERE " + matchParent("NEW") + ")";
-    runRaw("SAVEPOINT \"VIRNO$DDL\"");
-    try {
+    inSavepoint("VIRNO$DDL", [&] {
         runRaw("CREATE TRIGGER " + quotedIdentifier("FK$" + fk.name + "$I") + " BEFORE INSERT ON " +
                child + " FOR EACH ROW WHEN " + orphan + " BEGIN " + noParent + "; END");
         runRaw("CREATE TRIGGER " + quotedIdentifier("FK$" + fk.name + "$U") + " BEFORE UPDATE OF " +
@@ -441,18 +562,17 @@ void Connection::addForeignKey(const ForeignKeyDefinition& fk) {
                matchChild("OLD") + ") BEGIN " + hasChild + "; END");
         runRaw("INSERT INTO \"VIRNO$CONSTRAINT\" (NAME, KIND, TABLE_NAME) VALUES ('" + fk.name +
                "', 'R', '" + fk.childTable + "')");
-        runRaw("RELEASE \"VIRNO$DDL\"");
-    } catch (...) {
-        runRaw("ROLLBACK TO \"VIRNO$DDL\"");
-        runRaw("RELEASE \"VIRNO$DDL\"");
-        throw;
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Anonymous blocks: all steps or none.
 
 void Connection::runBlock(const Translation& tr, const Parameters& parameters) {
+    // Outside a transaction the block is one of its own, which takes the write lock at its
+    // start for the same reason as begin().
+    const bool ownTransaction = !inTransaction();
+    if (ownTransaction) runRaw("BEGIN IMMEDIATE");
     runRaw("SAVEPOINT \"VIRNO$BLOCK\"");
     const BlockStep* current = nullptr;
     try {
@@ -479,29 +599,45 @@ void Connection::runBlock(const Translation& tr, const Parameters& parameters) {
         }
         runRaw("RELEASE \"VIRNO$BLOCK\"");
     } catch (const DatabaseError& e) {
-        runRaw("ROLLBACK TO \"VIRNO$BLOCK\"");
-        runRaw("RELEASE \"VIRNO$BLOCK\"");
-        sequencesNeedRestore_ = true;
-        afterStatement();
+        undoBlock(ownTransaction);
         const Position at = current ? current->position : Position{1, 1};
         if (isCompileError(e.code())) {
-            throw DatabaseError(
-                6550,
-                oraText(6550, "line " + std::to_string(at.line) + ", column " +
-                                  std::to_string(at.column) + ":\nPL/SQL: " + e.serverText()),
-                e.technical());
+            raise(kPlsqlCompilationError.with({std::to_string(at.line), std::to_string(at.column),
+                                               "PL/SQL: " + e.serverText()}),
+                  e.technical());
         }
-        throw DatabaseError(e.code(),
-                            e.serverText() + "\nORA-06512: at line " + std::to_string(at.line),
-                            e.technical());
+        throw DatabaseError(
+            e.code(), e.serverText() + "\n" + oraText(kAtLine.with({std::to_string(at.line)})),
+            e.technical());
+    } catch (...) {
+        undoBlock(ownTransaction);
+        throw;
     }
+    if (ownTransaction) {
+        onFailure([&] { runRaw("COMMIT"); },
+                  [&] {
+                      runRaw("ROLLBACK");
+                      afterStatement();
+                  });
+    }
+    afterStatement();
+}
+
+void Connection::undoBlock(bool ownTransaction) {
+    runRaw("ROLLBACK TO \"VIRNO$BLOCK\"");
+    runRaw("RELEASE \"VIRNO$BLOCK\"");
+    if (ownTransaction) runRaw("ROLLBACK");
+    sequencesNeedRestore_ = true;
     afterStatement();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Errors in the server's form
 
-std::string Connection::constraintNameFor(const std::string& failedColumns) const {
+namespace {
+
+// The name of the unique constraint over the failed columns, read from the table's indexes.
+std::string constraintNameFor(sqlite3* db, const std::string& failedColumns) {
     // "T.C1, T.C2" where T may hold a dot itself ("VIRNO_PDV.FORMA_PAGAMENTO.CODIGO")
     std::vector<std::string> columns;
     std::string table;
@@ -519,7 +655,7 @@ std::string Connection::constraintNameFor(const std::string& failedColumns) cons
         std::vector<std::string> out;
         sqlite3_stmt* info = nullptr;
         const std::string sql = "SELECT name FROM pragma_index_info(?1) ORDER BY seqno";
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &info, nullptr) != SQLITE_OK) return out;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &info, nullptr) != SQLITE_OK) return out;
         sqlite3_bind_text(info, 1, index.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(info) == SQLITE_ROW) {
             out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(info, 0)));
@@ -532,7 +668,7 @@ std::string Connection::constraintNameFor(const std::string& failedColumns) cons
         "SELECT l.name, l.origin, (SELECT c.NAME FROM \"VIRNO$CONSTRAINT\" c WHERE c.KIND = 'P' "
         "AND c.TABLE_NAME = ?1) FROM pragma_index_list(?1) l WHERE l.\"unique\" = 1";
     std::string name;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &list, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &list, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(list, 1, table.c_str(), -1, SQLITE_TRANSIENT);
         while (name.empty() && sqlite3_step(list) == SQLITE_ROW) {
             const std::string index = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));
@@ -546,66 +682,119 @@ std::string Connection::constraintNameFor(const std::string& failedColumns) cons
     return name.empty() ? table : name;
 }
 
+// One of the embedded engine's failures, as the rules below read it.
+struct EngineFailure {
+    int rc;
+    const std::string& message;
+    std::string_view detail;  // the message after the rule's prefix
+    StatementKind kind;
+    sqlite3* db;
+};
+
+// "ORA01722$VIRNO.T.C": the check a column's kind adds, named after the server's error for a
+// value that breaks it (see the translation of CREATE TABLE).
+bool isColumnKindCheck(std::string_view name) {
+    return name.starts_with("ORA") && name.size() > 9 && name[8] == '$';
+}
+
+ServerMessage columnKindError(std::string_view check) {
+    const int code = std::stoi(std::string(check.substr(3, 5)));
+    const std::string dotted(check.substr(9));
+    if (code == kValueTooLarge.code) {
+        const std::string column = quotedPath(dotted);
+        return kValueTooLarge.with({std::string_view(column).substr(1, column.size() - 2)});
+    }
+    for (const ServerError& error : {kInvalidNumber, kNumericOverflow}) {
+        if (error.code == code) return error;
+    }
+    return {code, std::string(kLiteralDoesNotMatchFormat.text)};
+}
+
+ServerMessage checkFailure(const EngineFailure& f) {
+    if (isColumnKindCheck(f.detail)) return columnKindError(f.detail);
+    return kCheckConstraintViolated.with({f.detail});
+}
+
+ServerMessage notNullFailure(const EngineFailure& f) {
+    const std::string path = quotedPath(std::string(f.detail));
+    if (f.kind == StatementKind::Update) return kCannotUpdateToNull.with({path});
+    return kCannotInsertNull.with({path});
+}
+
+ServerMessage uniqueFailure(const EngineFailure& f) {
+    return kUniqueConstraintViolated.with({constraintNameFor(f.db, std::string(f.detail))});
+}
+
+// How the embedded engine's failure is told: by the start of its message, by a piece anywhere
+// in it, by the whole message, or by its result code alone.
+enum class Match { Prefix, Contains, Whole, ResultCode };
+
+struct FailureRule {
+    Match match;
+    std::string_view text;  // for Match::ResultCode, unused
+    int resultCode;         // only for Match::ResultCode
+    ServerMessage (*serverError)(const EngineFailure&);
+};
+
+template <const ServerError& error>
+ServerMessage always(const EngineFailure&) {
+    return error;
+}
+
+ServerMessage invalidIdentifier(const EngineFailure& f) {
+    return kInvalidIdentifierNamed.with({f.detail});
+}
+
+// First match wins: "already exists" must not be read as a syntax error, a constraint's
+// message must be read before its result code.
+constexpr FailureRule kFailureRules[] = {
+    {Match::Prefix, "no such table: ", 0, always<kTableOrViewDoesNotExist>},
+    {Match::Prefix, "no such column: ", 0, invalidIdentifier},
+    {Match::Prefix, "no such function: ", 0, invalidIdentifier},
+    {Match::Prefix, "wrong number of arguments", 0, always<kInvalidNumberOfArguments>},
+    {Match::Prefix, "UNIQUE constraint failed: ", 0, uniqueFailure},
+    {Match::Prefix, "NOT NULL constraint failed: ", 0, notNullFailure},
+    {Match::Prefix, "CHECK constraint failed: ", 0, checkFailure},
+    // The embedded engine's own limits of nesting, as the server reports its own.
+    {Match::Whole, "parser stack overflow", 0, always<kExpressionTooDeep>},
+    {Match::Prefix, "Expression tree is too large", 0, always<kExpressionTooDeep>},
+    {Match::Contains, "syntax error", 0, always<kSqlCommandNotProperlyEnded>},
+    {Match::Prefix, "incomplete input", 0, always<kMissingExpression>},
+    {Match::Prefix, "ambiguous column name: ", 0, always<kColumnAmbiguouslyDefined>},
+    {Match::Contains, "already exists", 0, always<kNameAlreadyUsed>},
+    {Match::ResultCode, {}, SQLITE_BUSY, always<kResourceBusy>},
+    {Match::ResultCode, {}, SQLITE_LOCKED, always<kResourceBusy>},
+    {Match::ResultCode, {}, SQLITE_MISMATCH, always<kInconsistentDatatypes>},
+};
+
+bool matches(const FailureRule& rule, int rc, std::string_view message) {
+    switch (rule.match) {
+        case Match::Prefix:
+            return message.starts_with(rule.text);
+        case Match::Contains:
+            return message.find(rule.text) != std::string_view::npos;
+        case Match::Whole:
+            return message == rule.text;
+        case Match::ResultCode:
+            return rc == rule.resultCode;
+    }
+    return false;
+}
+
+}  // namespace
+
 void Connection::fail(int rc, StatementKind kind, const std::string& sql) const {
     const std::string message = sqlite3_errmsg(db_);
     const std::string technical = sql.empty() ? message : message + " [" + sql + "]";
+    // A routine's own error, raised inside the statement, passes as it is.
     if (const int code = oraCodeOf(message)) throw DatabaseError(code, message);
-    if (startsWith(message, "no such table: ")) {
-        raise(942, "table or view does not exist", technical);
+    for (const FailureRule& rule : kFailureRules) {
+        if (!matches(rule, rc, message)) continue;
+        const std::string_view detail =
+            std::string_view(message).substr(rule.match == Match::Prefix ? rule.text.size() : 0);
+        raise(rule.serverError({rc, message, detail, kind, db_}), technical);
     }
-    if (startsWith(message, "no such column: ")) {
-        raise(904, "\"" + afterPrefix(message, "no such column: ") + "\": invalid identifier",
-              technical);
-    }
-    if (startsWith(message, "no such function: ")) {
-        raise(904, "\"" + afterPrefix(message, "no such function: ") + "\": invalid identifier",
-              technical);
-    }
-    if (startsWith(message, "wrong number of arguments")) {
-        raise(909, "invalid number of arguments", technical);
-    }
-    if (startsWith(message, "UNIQUE constraint failed: ")) {
-        raise(1,
-              "unique constraint (" +
-                  constraintNameFor(afterPrefix(message, "UNIQUE constraint failed: ")) +
-                  ") violated",
-              technical);
-    }
-    if (startsWith(message, "NOT NULL constraint failed: ")) {
-        const std::string path = quotedPath(afterPrefix(message, "NOT NULL constraint failed: "));
-        if (kind == StatementKind::Update)
-            raise(1407, "cannot update " + path + " to NULL", technical);
-        raise(1400, "cannot insert NULL into " + path, technical);
-    }
-    if (startsWith(message, "CHECK constraint failed: ")) {
-        const std::string name = afterPrefix(message, "CHECK constraint failed: ");
-        if (startsWith(name, "ORA") && name.size() > 9 && name[8] == '$') {
-            const int code = std::stoi(name.substr(3, 5));
-            const std::string column = quotedPath(name.substr(9));
-            if (code == 1722) raise(1722, "invalid number", technical);
-            if (code == 12899) {
-                raise(12899, "value too large for column " + column.substr(1, column.size() - 2),
-                      technical);
-            }
-            raise(code, "literal does not match format string", technical);
-        }
-        raise(2290, "check constraint (" + name + ") violated", technical);
-    }
-    if (message.find("syntax error") != std::string::npos) {
-        raise(933, "SQL command not properly ended", technical);
-    }
-    if (startsWith(message, "incomplete input")) raise(936, "missing expression", technical);
-    if (startsWith(message, "ambiguous column name: ")) {
-        raise(918, "column ambiguously defined", technical);
-    }
-    if (message.find("already exists") != std::string::npos) {
-        raise(955, "name is already used by an existing object", technical);
-    }
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        raise(54, "resource busy and acquire with NOWAIT specified or timeout expired", technical);
-    }
-    if (rc == SQLITE_MISMATCH) raise(932, "inconsistent datatypes", technical);
-    raise(600, "internal error code, arguments: [" + std::to_string(rc) + "]", technical);
+    raise(kInternalError.with({std::to_string(rc)}), technical);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -720,13 +909,13 @@ void bindValue(sqlite3_stmt* stmt, int index, const Value& value) {
 void Statement::bind(std::string_view name, const Value& value) {
     const std::string upper = asciiUpper(name.starts_with(':') ? name.substr(1) : name);
     if (!stmt_) {
-        if (!hasParameter(upper)) raise(1036, "illegal variable name/number", std::string(name));
+        if (!hasParameter(upper)) raise(kIllegalVariable, std::string(name));
         std::erase_if(blockParameters_, [&](const Parameter& p) { return p.name == upper; });
         blockParameters_.push_back({upper, value});
         return;
     }
     const int index = sqlite3_bind_parameter_index(stmt_, (":" + upper).c_str());
-    if (index == 0) raise(1036, "illegal variable name/number", std::string(name));
+    if (index == 0) raise(kIllegalVariable, std::string(name));
     bindValue(stmt_, index, value);
 }
 
@@ -734,7 +923,7 @@ void Statement::bind(int position, const Value& value) {
     const auto& names = translation_->parameters;
     if (position < 1 || (!stmt_ && position > static_cast<int>(names.size())) ||
         (stmt_ && position > sqlite3_bind_parameter_count(stmt_))) {
-        raise(1036, "illegal variable name/number", "position " + std::to_string(position));
+        raise(kIllegalVariable, "position " + std::to_string(position));
     }
     if (!stmt_) {
         bind(names[static_cast<size_t>(position - 1)], value);
@@ -760,7 +949,8 @@ bool Statement::step() {
             c.translations_.clear();
             return false;
         case StatementKind::AddForeignKey:
-            c.addForeignKey(translation_->foreignKey);
+            for (const ForeignKeyDefinition& fk : translation_->foreignKeys)
+                c.addForeignKey(fk);
             return false;
         case StatementKind::CreateTable:
             c.createTable(*translation_);
@@ -778,7 +968,10 @@ bool Statement::step() {
     }
     const int rc = sqlite3_step(stmt_);
     running_ = rc == SQLITE_ROW;
-    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_ROW) {
+        checkRowNumbers();
+        return true;
+    }
     if (rc == SQLITE_DONE) {
         rowsChanged_ = translation_->kind == StatementKind::Select ? 0 : sqlite3_changes64(c.db_);
         sqlite3_reset(stmt_);
@@ -788,11 +981,21 @@ bool Statement::step() {
         return false;
     }
     sqlite3_reset(stmt_);
-    try {
-        c.fail(rc, translation_->kind, translation_->sql);
-    } catch (...) {
-        c.afterStatement();
-        throw;
+    onFailure([&] { c.fail(rc, translation_->kind, translation_->sql); },
+              [&] { c.afterStatement(); });
+    return false;  // not reached: fail() always throws
+}
+
+// A calculation of the row that overflowed gives the server's overflow error, not "inf".
+void Statement::checkRowNumbers() {
+    const int count = sqlite3_column_count(stmt_);
+    for (int i = 0; i < count; ++i) {
+        if (sqlite3_column_type(stmt_, i) != SQLITE_FLOAT) continue;
+        onFailure([&] { checkNumberRange(sqlite3_column_double(stmt_, i)); },
+                  [&] {
+                      reset();
+                      connection_->afterStatement();
+                  });
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,12 +50,23 @@ struct ConnectionStats {
     std::uint64_t prepares = 0;      // statements compiled by the embedded engine
 };
 
-// One connection to one database file (or to memory) that answers statement texts of the
-// server's dialect.
+// A session on one database file (or on memory) that answers statement texts of the server's
+// dialect: it rewrites each text once for the embedded engine, runs it, and reports every
+// failure as the server would.
+//
+// Errors: every call that reaches the database throws engine::DatabaseError, whose code and
+// text are the server's (named in engine/errors.h): a statement the server could not read
+// (ORA-00900, 00904, 00907, 00933, 00936, 03001, ...), a missing object (ORA-00942, 02289), a
+// value that breaks a rule (ORA-00001, 01400, 01407, 01722, 01426, 12899, 01861, 02290, 02291,
+// 02292), a lock held past the busy time (ORA-00054), a routine's own error (ORA-20000 to
+// 20999), and ORA-00600 for a failure of the embedded engine that has no name on the server.
+// The engine's own message follows as DatabaseError::technical(). A failed statement changes
+// nothing. No call fires events: the layers above (db::Query) do.
 class Connection {
   public:
-    // path ":memory:" opens a private database in memory. With mustExist, a missing file is an
-    // error (ORA-12154) rather than a new empty database.
+    // Opens the file, creating it when missing unless mustExist; ":memory:" opens a private
+    // database in memory. Throws DatabaseError ORA-12154 when the file is missing and must
+    // exist, or cannot be opened.
     static std::unique_ptr<Connection> open(const std::string& path, bool mustExist = false);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -63,18 +75,36 @@ class Connection {
     sqlite3* native() const { return db_; }
     const std::string& path() const { return path_; }
 
+    // A statement ready to bind and step; the text is rewritten once and the rewrite cached.
+    // Throws DatabaseError when the server could not read the text (ORA-00900 to 00936,
+    // 01756, 01740, 00911, 03001, 03095, 64621, ...) or it names a missing object (ORA-00942).
     Statement prepare(std::string_view sql);
-    // Runs one statement to its end; returns the rows it changed.
+    // Runs one statement to its end; returns the rows it changed. Throws what prepare() and
+    // Statement::step() throw, and ORA-01036 for a parameter the text does not hold.
     std::int64_t execute(std::string_view sql, const Parameters& parameters = {});
-    // Runs a script of statements (see splitScript).
+    // Runs a script of statements (see splitScript), each in turn; stops at the first that
+    // fails, throwing its DatabaseError with "in statement: ..." added to the technical text.
     void executeScript(std::string_view script);
-    // The first column of the first row, or null.
+    // The first column of the first row, or null when there is no row. Throws as execute().
     Value scalar(std::string_view sql, const Parameters& parameters = {});
 
+    // Whether begin() opened a transaction that commit() or rollback() has not yet ended.
+    // Outside one, each statement that writes is lasting as soon as it ends.
     bool inTransaction() const;
+    // Opens a transaction and takes the write lock. Throws ORA-01453 when one is open already,
+    // ORA-00054 when another connection holds the lock past the busy time.
     void begin();
+    // Makes the transaction's changes lasting; nothing to do without one. Throws ORA-00054
+    // when the lock cannot be had, or an injected fault on "COMMIT".
     void commit();
+    // Undoes the transaction's changes (sequence values taken stay taken); nothing to do
+    // without one.
     void rollback();
+
+    // How long a statement waits for another connection's lock before it fails with ORA-00054.
+    static constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
+    void setBusyTimeout(std::chrono::milliseconds timeout);
+    std::chrono::milliseconds busyTimeout() const { return busyTimeout_; }
 
     // The session's user and current company, as the suite's routines see them.
     void setUserName(std::string name) { userName_ = std::move(name); }
@@ -82,18 +112,29 @@ class Connection {
     void setCurrentCompany(std::int64_t company) { currentCompany_ = company; }
     std::int64_t currentCompany() const { return currentCompany_; }
 
+    // Makes a stored routine callable by its dotted name (without regard to case), replacing
+    // one of the same name. A body reports a failure by throwing DatabaseError (raise), which
+    // reaches the caller of the statement with its code and text.
     void registerRoutine(const std::string& name, RoutineKind kind, RoutineBody body);
+    // Whether a dotted upper-case name is a registered routine.
     bool isRoutine(const std::string& upperName) const;
     // Whether a dotted upper-case name is a table, view or sequence of the database.
     bool isObject(const std::string& upperName);
 
     // Sequences: values once taken are never given again, also when a transaction that took
-    // them is rolled back.
+    // them is rolled back. A connection without the write lock takes them on a connection of
+    // its own, which waits for other writers within the busy time.
+    //
+    // The sequence's next value (NEXTVAL). Throws ORA-02289 for a missing sequence, ORA-00054
+    // when the other writer holds the lock past the busy time.
     std::int64_t nextValue(const std::string& sequence);
+    // The value this session took last (CURRVAL). Throws ORA-02289 for a missing sequence,
+    // ORA-08002 when the session has taken none yet.
     std::int64_t currentValue(const std::string& sequence);
 
     const ConnectionStats& stats() const { return stats_; }
 
+    // For tests: makes a chosen statement fail (see Fault); clearFaults() removes them all.
     void injectFault(Fault fault);
     void clearFaults() { faults_.clear(); }
 
@@ -109,13 +150,18 @@ class Connection {
     [[noreturn]] void fail(int rc, StatementKind kind, const std::string& sql = {}) const;
     void afterStatement();
     void restoreSequences();
+    bool holdsWriteLock() const;
+    std::int64_t nextValueApart(const std::string& resolvedSequence);
     std::string resolveSequence(const std::string& name);
     void createSequence(const SequenceDefinition& sequence);
-    void addForeignKey(const ForeignKeyDefinition& fk);
+    void addForeignKey(const ForeignKeyDefinition& declared);
+    ForeignKeyDefinition completeForeignKey(ForeignKeyDefinition fk);
+    std::string systemConstraintName(const std::string& table);
+    void inSavepoint(const std::string& name, const std::function<void()>& work);
     void createTable(const Translation& tr);
     void runBlock(const Translation& tr, const Parameters& parameters);
+    void undoBlock(bool ownTransaction);
     void runRaw(const std::string& sql);
-    std::string constraintNameFor(const std::string& failedColumns) const;
     void checkFaults(std::string_view text);
 
     sqlite3* db_;
@@ -127,12 +173,15 @@ class Connection {
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
     std::map<std::string, std::pair<RoutineKind, RoutineBody>> routines_;
     std::map<std::string, std::int64_t> sequencesTaken_;
+    std::unique_ptr<Connection> sequenceConnection_;  // opened when first needed
     bool sequencesNeedRestore_ = false;
     std::vector<std::pair<Fault, int>> faults_;  // with the matches seen so far
     int savepointDepth_ = 0;
+    std::chrono::milliseconds busyTimeout_ = kDefaultBusyTimeout;
 };
 
-// A prepared statement: bind parameters, then step through the rows (or run it once).
+// A prepared statement: bind parameters, then step through the rows (or run it once). It
+// belongs to the connection that prepared it and must not outlive it.
 class Statement {
   public:
     Statement(Statement&& other) noexcept;
@@ -143,16 +192,26 @@ class Statement {
     // Names of the statement's parameters, upper case, each once, in order of first use.
     std::vector<std::string> parameterNames() const;
     bool hasParameter(std::string_view name) const;
-    void bind(std::string_view name, const Value& value);  // ORA-01036 for an unknown name
-    void bind(int position, const Value& value);           // position from 1
+    // Binds a value to a parameter by name (with or without the colon, without regard to
+    // case), by position (from 1), or a whole list by name. Throws DatabaseError ORA-01036 for
+    // a name or position the statement does not hold.
+    void bind(std::string_view name, const Value& value);
+    void bind(int position, const Value& value);
     void bind(const Parameters& parameters);
 
     // Advances to the next row; false at the end. A statement without rows runs on the first
-    // call. Resets itself after the end, so it can run again.
+    // call. Resets itself after the end, so it can run again. Throws DatabaseError for a
+    // failure while running: a value that breaks a rule of the table, a lock, a routine's own
+    // error, an injected fault (see Connection for the codes); an anonymous block's error
+    // comes as ORA-06550 (a statement it could not read) or followed by "ORA-06512: at line n".
     bool step();
+    // Makes the statement ready to run again from its start, its bindings kept.
     void reset();
+    // The rows the last run changed.
     std::int64_t rowsChanged() const { return rowsChanged_; }
 
+    // The result's columns, counted from 0: none for a statement without rows. The values
+    // are those of the current row; a column of no row reads as null.
     int columnCount() const;
     std::string columnName(int i) const;
     ColumnKind columnKind(int i) const;
@@ -165,6 +224,7 @@ class Statement {
               std::string text);
 
     void finish();
+    void checkRowNumbers();
 
     // What the table declares for a result column; an expression declares nothing.
     struct Declared {

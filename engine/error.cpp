@@ -1,6 +1,7 @@
 #include "engine/error.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace virno::engine {
 
@@ -23,8 +24,33 @@ std::string oraText(int code, const std::string& message) {
     return prefix + message;
 }
 
+ServerMessage ServerErrorPattern::with(std::initializer_list<std::string_view> parts) const {
+    constexpr std::string_view kSlot = "{}";
+    std::string text;
+    size_t from = 0;
+    size_t filled = 0;
+    for (std::string_view part : parts) {
+        const size_t slot = pattern.find(kSlot, from);
+        if (slot == std::string_view::npos) break;
+        text.append(pattern.substr(from, slot - from)).append(part);
+        from = slot + kSlot.size();
+        ++filled;
+    }
+    const std::string_view rest = pattern.substr(from);
+    if (filled != parts.size() || rest.find(kSlot) != std::string_view::npos) {
+        throw std::logic_error("the text of ORA-" + std::to_string(code) + " \"" +
+                               std::string(pattern) + "\" does not take " +
+                               std::to_string(parts.size()) + " parts");
+    }
+    return {code, text.append(rest)};
+}
+
+void raise(const ServerMessage& error, const std::string& technical) {
+    throw DatabaseError(error.code, oraText(error), technical);
+}
+
 void raise(int code, const std::string& message, const std::string& technical) {
-    throw DatabaseError(code, oraText(code, message), technical);
+    raise(ServerMessage{code, message}, technical);
 }
 
 int oraCodeOf(const std::string& text) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace virno::engine {
 
@@ -23,9 +25,42 @@ class DatabaseError : public std::runtime_error {
     std::string technical_;
 };
 
+// One of the server's errors with its text complete, ready to be raised.
+struct ServerMessage {
+    int code;
+    std::string text;
+};
+
+// One of the server's errors whose text never varies. Each is named once, in engine/errors.h.
+struct ServerError {
+    int code;
+    std::string_view text;
+
+    operator ServerMessage() const { return {code, std::string(text)}; }
+};
+
+// One of the server's errors whose text holds variable parts, each written "{}" in the pattern:
+// "\"{}\": invalid identifier".
+struct ServerErrorPattern {
+    int code;
+    std::string_view pattern;
+
+    // The text with the parts in place of the "{}", in order. Throws std::logic_error when the
+    // count of parts is not the count of "{}": a wrong count is a fault of the caller.
+    ServerMessage with(std::initializer_list<std::string_view> parts) const;
+};
+
 // "ORA-01722: invalid number" from a code and its message.
 std::string oraText(int code, const std::string& message);
+inline std::string oraText(const ServerMessage& error) {
+    return oraText(error.code, error.text);
+}
 
+// Throws the error as a DatabaseError, with the embedded engine's text as the technical detail.
+[[noreturn]] void raise(const ServerMessage& error, const std::string& technical = {});
+
+// The same for an error whose code and text are known only when running: an application error
+// of a routine (ORA-20000 to ORA-20999) or a fault injected by a test.
 [[noreturn]] void raise(int code, const std::string& message, const std::string& technical = {});
 
 // Reads "ORA-nnnnn: ..." at the start of a text; returns 0 when the text does not start so.

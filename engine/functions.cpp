@@ -5,12 +5,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/connection.h"
 #include "engine/error.h"
+#include "engine/errors.h"
 #include "engine/text.h"
 
 namespace virno::engine {
@@ -112,7 +114,7 @@ const Element* elementAt(const std::string& format, size_t i) {
 }
 
 [[noreturn]] void badFormat() {
-    raise(1821, "date format not recognized");
+    raise(kDateFormatNotRecognized);
 }
 
 Value toDate(const Value& value, const std::string& formatText) {
@@ -149,8 +151,7 @@ Value toDate(const Value& value, const std::string& formatText) {
             number = number * 10 + static_cast<int>(input[in++] - '0');
             ++digits;
         }
-        if (digits == 0)
-            raise(1858, "a non-numeric character was found where a numeric was expected");
+        if (digits == 0) raise(kNonNumericCharacter);
         const std::string name = e->name;
         if (name == "YYYY")
             d.year = number;
@@ -166,23 +167,22 @@ Value toDate(const Value& value, const std::string& formatText) {
             d.second = number;
         else
             d.hour = number;
-        if (name == "MM" && (number < 1 || number > 12)) raise(1843, "not a valid month");
+        if (name == "MM" && (number < 1 || number > 12)) raise(kNotAValidMonth);
         if ((name == "HH" || name == "HH12") && (number < 1 || number > 12)) {
-            raise(1849, "hour must be between 1 and 12");
+            raise(kHour12OutOfRange);
         }
     }
     skipSeparators();
     if (in < input.size()) {
-        raise(1830, "date format picture ends before converting entire input string");
+        raise(kFormatEndsBeforeInput);
     }
-    if (d.year < 1 || d.year > 9999)
-        raise(1841, "(full) year must be between -4713 and +9999, and not be 0");
+    if (d.year < 1 || d.year > 9999) raise(kYearOutOfRange);
     if (d.day < 1 || d.day > daysInMonth(d.year, d.month)) {
-        raise(1847, "day of month must be between 1 and last day of month");
+        raise(kDayOutOfRange);
     }
-    if (d.hour > 23) raise(1850, "hour must be between 0 and 23");
-    if (d.minute > 59) raise(1851, "minutes must be between 0 and 59");
-    if (d.second > 59) raise(1852, "seconds must be between 0 and 59");
+    if (d.hour > 23) raise(kHourOutOfRange);
+    if (d.minute > 59) raise(kMinutesOutOfRange);
+    if (d.second > 59) raise(kSecondsOutOfRange);
     return Value(d);
 }
 
@@ -250,7 +250,7 @@ std::string formatNumber(double value, const std::string& formatText) {
         } else if (c == ',' || c == 'G') {
             grouping = true;
         } else {
-            raise(1481, "invalid number format model");
+            raise(kInvalidNumberFormatModel);
         }
     }
     char buffer[64];
@@ -282,6 +282,15 @@ std::string formatNumber(double value, const std::string& formatText) {
 
 double numberOf(const Value& v) {
     return v.asDouble();
+}
+
+// A count or a position, truncated to a whole number as the server does. Numbers beyond any
+// text's length are held at a bound that no text reaches, so that they never leave the range of
+// the integer type.
+long long wholeNumberOf(const Value& v) {
+    constexpr double kBeyondAnyText = 1e15;
+    return static_cast<long long>(
+        std::clamp(std::trunc(numberOf(v)), -kBeyondAnyText, kBeyondAnyText));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -317,14 +326,14 @@ bool decodeMatches(const Value& a, const Value& b) {
     if (a.isNumber() || b.isNumber()) {
         const auto x = a.isNumber() ? std::optional<double>(a.asDouble()) : parseNumber(a.asText());
         const auto y = b.isNumber() ? std::optional<double>(b.asDouble()) : parseNumber(b.asText());
-        if (!x || !y) raise(1722, "invalid number");
+        if (!x || !y) raise(kInvalidNumber);
         return *x == *y;
     }
     return a.asText() == b.asText();
 }
 
 Value fnDecode(Connection&, const Arguments& args) {
-    if (args.size() < 3) raise(938, "not enough arguments for function");
+    if (args.size() < 3) raise(kNotEnoughArguments);
     size_t i = 1;
     for (; i + 1 < args.size(); i += 2) {
         if (decodeMatches(args[0], args[i])) return args[i + 1];
@@ -366,24 +375,43 @@ Value fnTrunc(Connection&, const Arguments& args) {
             badFormat();
         return Value(t);
     }
-    const double places = args.size() > 1 ? numberOf(args[1]) : 0;
-    const double scale = std::pow(10.0, std::trunc(places));
-    return Value(std::trunc(numberOf(v) * scale) / scale);
+    const double number = numberOf(v);
+    const double places = std::trunc(args.size() > 1 ? numberOf(args[1]) : 0);
+    const double scale = std::pow(10.0, places);
+    // Places beyond a number's precision leave it whole; places far to the left leave nothing.
+    if (scale == 0) return Value(std::int64_t{0});
+    if (!std::isfinite(number * scale)) return Value(number);
+    return Value(std::trunc(number * scale) / scale);
 }
 
+// RPAD and LPAD: the text filled (or cut) to `width` characters, of which the server keeps what
+// fits in its text limit. No character is shorter than a byte, so only the first kMaxTextBytes
+// characters of the padded text are ever built, however wide the width.
 Value pad(const Arguments& args, bool left) {
     if (args[0].isNull() || args[1].isNull()) return Value();
-    const long long width = static_cast<long long>(numberOf(args[1]));
+    const long long width = wholeNumberOf(args[1]);
     if (width <= 0) return Value();
-    std::u32string text = decodeUtf8(args[0].asText());
+    const std::u32string text = decodeUtf8(args[0].asText());
     const std::u32string filler = decodeUtf8(args.size() > 2 ? args[2].asText() : " ");
     if (filler.empty()) return Value();
-    const size_t n = static_cast<size_t>(width);
-    if (text.size() >= n) return Value(encodeUtf8(text.substr(0, n)));
-    std::u32string fill;
-    while (fill.size() < n - text.size())
-        fill += filler[fill.size() % filler.size()];
-    return Value(encodeUtf8(left ? fill + text : text + fill));
+    const size_t wanted = static_cast<size_t>(width);
+    const size_t kept = std::min(wanted, kMaxTextBytes);
+    const size_t fillCount = wanted > text.size() ? wanted - text.size() : 0;
+    std::u32string padded;
+    padded.reserve(kept);
+    auto addFill = [&] {
+        for (size_t i = 0; i < fillCount && padded.size() < kept; ++i)
+            padded += filler[i % filler.size()];
+    };
+    auto addText = [&] { padded += text.substr(0, kept - padded.size()); };
+    if (left) {
+        addFill();
+        addText();
+    } else {
+        addText();
+        addFill();
+    }
+    return Value(encodeUtf8(padded, kMaxTextBytes));
 }
 Value fnRpad(Connection&, const Arguments& args) {
     return pad(args, false);
@@ -396,14 +424,14 @@ Value fnSubstr(Connection&, const Arguments& args) {
     if (args[0].isNull() || args[1].isNull()) return Value();
     const std::u32string text = decodeUtf8(args[0].asText());
     const long long size = static_cast<long long>(text.size());
-    long long start = static_cast<long long>(numberOf(args[1]));
+    long long start = wholeNumberOf(args[1]);
     if (start == 0) start = 1;
     if (start < 0) start = size + start + 1;
     if (start < 1 || start > size) return Value();
     long long length = size - start + 1;
     if (args.size() > 2) {
         if (args[2].isNull()) return Value();
-        length = std::min(length, static_cast<long long>(numberOf(args[2])));
+        length = std::min(length, wholeNumberOf(args[2]));
     }
     if (length < 1) return Value();
     return Value(
@@ -416,8 +444,8 @@ Value fnInstr(Connection&, const Arguments& args) {
     }
     const std::u32string text = decodeUtf8(args[0].asText());
     const std::u32string search = decodeUtf8(args[1].asText());
-    long long position = args.size() > 2 ? static_cast<long long>(numberOf(args[2])) : 1;
-    long long occurrence = args.size() > 3 ? static_cast<long long>(numberOf(args[3])) : 1;
+    long long position = args.size() > 2 ? wholeNumberOf(args[2]) : 1;
+    long long occurrence = args.size() > 3 ? wholeNumberOf(args[3]) : 1;
     if (position == 0 || occurrence < 1) return Value(std::int64_t{0});
     const long long size = static_cast<long long>(text.size());
     if (position > 0) {
@@ -490,14 +518,14 @@ Value fnReplace(Connection&, const Arguments& args) {
 Value fnHexToRaw(Connection&, const Arguments& args) {
     if (args[0].isNull()) return Value();
     const std::string hex = args[0].asText();
-    if (hex.size() % 2 != 0) raise(1465, "invalid hex number");
+    if (hex.size() % 2 != 0) raise(kInvalidHexNumber);
     Blob blob;
     blob.reserve(hex.size() / 2);
     auto nibble = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        raise(1465, "invalid hex number");
+        raise(kInvalidHexNumber);
     };
     for (size_t i = 0; i < hex.size(); i += 2) {
         blob.push_back(static_cast<std::uint8_t>(nibble(hex[i]) * 16 + nibble(hex[i + 1])));
@@ -554,14 +582,21 @@ struct Binding {
     RoutineBody body;
 };
 
+// An overflowed number fails where it meets a function, going in or coming out, so that no
+// function ever works on it or writes it as text.
+const Value& checkedRange(const Value& value) {
+    if (value.kind() == ValueKind::Float) checkNumberRange(value.asDouble());
+    return value;
+}
+
 void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const auto* binding = static_cast<const Binding*>(sqlite3_user_data(ctx));
     try {
         Arguments args;
         args.reserve(static_cast<size_t>(argc));
         for (int i = 0; i < argc; ++i)
-            args.push_back(valueOf(argv[i]));
-        setResult(ctx, binding->body(*binding->connection, args));
+            args.push_back(checkedRange(valueOf(argv[i])));
+        setResult(ctx, checkedRange(binding->body(*binding->connection, args)));
     } catch (const std::exception& e) {
         const auto* error = dynamic_cast<const DatabaseError*>(&e);
         const std::string text = error ? error->serverText() : e.what();

@@ -1,6 +1,7 @@
 #include "engine/tokenizer.h"
 
 #include "engine/error.h"
+#include "engine/errors.h"
 
 namespace virno::engine {
 
@@ -52,13 +53,12 @@ class Scanner {
         tokens_.push_back(Token{kind, std::move(text), start});
     }
 
-    std::string quoted(char quote, int errorCode, const char* errorText) {
+    std::string quoted(char quote, const ServerError& unterminated) {
         const size_t start = pos_;
         std::string text;
         ++pos_;
         for (;;) {
-            if (pos_ >= sql_.size())
-                raise(errorCode, errorText, "at offset " + std::to_string(start));
+            if (pos_ >= sql_.size()) raise(unterminated, "at offset " + std::to_string(start));
             if (sql_[pos_] == quote) {
                 if (at(pos_ + 1) != quote) break;
                 ++pos_;
@@ -73,11 +73,9 @@ class Scanner {
         const size_t start = pos_;
         const char c = sql_[pos_];
         if (c == '\'') {
-            add(TokenKind::String, quoted('\'', 1756, "quoted string not properly terminated"),
-                start);
+            add(TokenKind::String, quoted('\'', kQuotedStringNotTerminated), start);
         } else if (c == '"') {
-            add(TokenKind::QuotedName, quoted('"', 1740, "missing double quote in identifier"),
-                start);
+            add(TokenKind::QuotedName, quoted('"', kMissingDoubleQuote), start);
         } else if (isDigit(c) || (c == '.' && isDigit(at(pos_ + 1)))) {
             scanNumber();
         } else if (isWordStart(static_cast<unsigned char>(c))) {
@@ -153,6 +151,50 @@ bool isOperatorSymbol(const Token& t) {
            t.text != "." && t.text != ";";
 }
 
+void appendQuoted(std::string& out, const std::string& text, char quote) {
+    out += quote;
+    for (char c : text) {
+        out += c;
+        if (c == quote) out += quote;
+    }
+    out += quote;
+}
+
+// The server refuses a NUL anywhere in a statement, inside a literal too; the embedded engine
+// would read the text only up to it and run what stands before.
+void rejectNulCharacter(std::string_view sql) {
+    const size_t at = sql.find('\0');
+    if (at == std::string_view::npos) return;
+    const Position p = positionOf(sql, at);
+    raise(kInvalidCharacter, "NUL character at line " + std::to_string(p.line) + ", column " +
+                                 std::to_string(p.column));
+}
+
+// Whether the line holding an offset holds nothing but "/" and blanks. Offsets are asked in
+// increasing order, so each line is found and read once.
+class SlashLines {
+  public:
+    explicit SlashLines(std::string_view script) : script_(script) { enter(0); }
+
+    bool onlySlashes(size_t offset) {
+        while (lineEnd_ < offset)
+            enter(lineEnd_ + 1);
+        return onlySlashes_;
+    }
+
+  private:
+    void enter(size_t lineStart) {
+        const size_t end = script_.find('\n', lineStart);
+        lineEnd_ = end == std::string_view::npos ? script_.size() : end;
+        const std::string_view line = script_.substr(lineStart, lineEnd_ - lineStart);
+        onlySlashes_ = line.find_first_not_of(" \t\r/") == std::string_view::npos;
+    }
+
+    std::string_view script_;
+    size_t lineEnd_ = 0;
+    bool onlySlashes_ = false;
+};
+
 }  // namespace
 
 bool Token::isWord(std::string_view upperWord) const {
@@ -178,64 +220,62 @@ std::string Token::upper() const {
 }
 
 std::vector<Token> tokenize(std::string_view sql) {
+    rejectNulCharacter(sql);
     return Scanner(sql).run();
 }
 
-Position positionOf(std::string_view sql, size_t offset) {
-    Position p{1, 1};
-    for (size_t i = 0; i < offset && i < sql.size(); ++i) {
-        if (sql[i] == '\n') {
-            ++p.line;
-            p.column = 1;
+Position PositionCursor::at(size_t offset) {
+    for (; offset_ < offset && offset_ < sql_.size(); ++offset_) {
+        if (sql_[offset_] == '\n') {
+            ++position_.line;
+            position_.column = 1;
         } else {
-            ++p.column;
+            ++position_.column;
         }
     }
-    return p;
+    return position_;
+}
+
+Position positionOf(std::string_view sql, size_t offset) {
+    return PositionCursor(sql).at(offset);
+}
+
+void TokenWriter::write(const Token& t) {
+    if (started_) {
+        const bool wordish = t.kind != TokenKind::Symbol;
+        const bool bothOperators = previousIsOperator_ && isOperatorSymbol(t);
+        const bool bothWordish = previousKind_ != TokenKind::Symbol && wordish;
+        const bool afterGroup = previousIsClose_ && wordish;
+        const bool star =
+            (previousIsStar_ && wordish) || (t.isSymbol("*") && previousKind_ == TokenKind::Word);
+        if (bothOperators || bothWordish || afterGroup || star) out_ += ' ';
+    }
+    switch (t.kind) {
+        case TokenKind::String:
+            appendQuoted(out_, t.text, '\'');
+            break;
+        case TokenKind::QuotedName:
+            appendQuoted(out_, t.text, '"');
+            break;
+        case TokenKind::Parameter:
+            out_ += ':';
+            out_ += t.text;
+            break;
+        default:
+            out_ += t.text;
+    }
+    started_ = true;
+    previousKind_ = t.kind;
+    previousIsOperator_ = isOperatorSymbol(t);
+    previousIsClose_ = t.isSymbol(")");
+    previousIsStar_ = t.isSymbol("*");
 }
 
 std::string emit(const std::vector<Token>& tokens) {
-    std::string out;
-    const Token* previous = nullptr;
-    for (const Token& t : tokens) {
-        if (previous) {
-            const bool wordish = t.kind != TokenKind::Symbol;
-            const bool bothOperators = isOperatorSymbol(*previous) && isOperatorSymbol(t);
-            const bool bothWordish = previous->kind != TokenKind::Symbol && wordish;
-            const bool afterGroup = previous->isSymbol(")") && wordish;
-            const bool star = (previous->isSymbol("*") && wordish) ||
-                              (t.isSymbol("*") && previous->kind == TokenKind::Word);
-            if (bothOperators || bothWordish || afterGroup || star) out += ' ';
-        }
-        switch (t.kind) {
-            case TokenKind::String: {
-                out += '\'';
-                for (char c : t.text) {
-                    out += c;
-                    if (c == '\'') out += '\'';
-                }
-                out += '\'';
-                break;
-            }
-            case TokenKind::QuotedName: {
-                out += '"';
-                for (char c : t.text) {
-                    out += c;
-                    if (c == '"') out += '"';
-                }
-                out += '"';
-                break;
-            }
-            case TokenKind::Parameter:
-                out += ':';
-                out += t.text;
-                break;
-            default:
-                out += t.text;
-        }
-        previous = &t;
-    }
-    return out;
+    TokenWriter writer;
+    for (const Token& t : tokens)
+        writer.write(t);
+    return writer.take();
 }
 
 std::vector<std::string> splitScript(std::string_view script) {
@@ -245,26 +285,19 @@ std::vector<std::string> splitScript(std::string_view script) {
         if (!tokenize(text).empty()) statements.emplace_back(text);
     };
     const std::vector<Token> tokens = tokenize(script);
+    SlashLines slashLines(script);
     size_t statementStart = 0;
     size_t first = 0;  // index of the statement's first token
     int blockDepth = 0;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
         // A "/" alone on its line ends the statement too.
-        if (t.isSymbol("/")) {
-            const size_t lineStart = script.rfind('\n', t.offset);
-            const size_t lineEnd = script.find('\n', t.offset);
-            std::string_view line =
-                script.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1,
-                              (lineEnd == std::string_view::npos ? script.size() : lineEnd) -
-                                  (lineStart == std::string_view::npos ? 0 : lineStart + 1));
-            if (line.find_first_not_of(" \t\r/") == std::string_view::npos) {
-                flush(statementStart, t.offset);
-                statementStart = t.offset + 1;
-                first = i + 1;
-                blockDepth = 0;
-                continue;
-            }
+        if (t.isSymbol("/") && slashLines.onlySlashes(t.offset)) {
+            flush(statementStart, t.offset);
+            statementStart = t.offset + 1;
+            first = i + 1;
+            blockDepth = 0;
+            continue;
         }
         if (i == first && (t.isWord("BEGIN") || t.isWord("DECLARE"))) blockDepth = 1;
         if (blockDepth > 0 && i > first && t.isWord("BEGIN")) ++blockDepth;

@@ -29,7 +29,7 @@ struct Token {
 };
 
 // Splits a statement into tokens; comments and white space are dropped. Throws DatabaseError for
-// an unterminated literal or quoted name.
+// an unterminated literal or quoted name, and for a NUL character anywhere in the text.
 std::vector<Token> tokenize(std::string_view sql);
 
 // Line and column (both from 1) of a byte offset.
@@ -39,7 +39,34 @@ struct Position {
 };
 Position positionOf(std::string_view sql, size_t offset);
 
+// Positions of offsets asked in increasing order, reading each character of the text once.
+class PositionCursor {
+  public:
+    explicit PositionCursor(std::string_view sql) : sql_(sql) {}
+    Position at(size_t offset);
+
+  private:
+    std::string_view sql_;
+    size_t offset_ = 0;
+    Position position_{1, 1};
+};
+
 std::string asciiUpper(std::string_view text);
+
+// Writes tokens one after another as SQL text, with blanks only where the tokens need them.
+class TokenWriter {
+  public:
+    void write(const Token& token);
+    std::string take() { return std::move(out_); }
+
+  private:
+    std::string out_;
+    bool started_ = false;
+    TokenKind previousKind_ = TokenKind::Symbol;
+    bool previousIsOperator_ = false;
+    bool previousIsClose_ = false;
+    bool previousIsStar_ = false;
+};
 
 // Emits tokens as SQL text, with blanks only where the tokens need them.
 std::string emit(const std::vector<Token>& tokens);

@@ -1,11 +1,15 @@
 #include "engine/translator.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "engine/error.h"
+#include "engine/errors.h"
+#include "engine/text.h"
 
 namespace virno::engine {
 
@@ -25,7 +29,7 @@ Token quotedName(std::string text, size_t offset = 0) {
 }
 
 [[noreturn]] void unsupported(const std::string& construct) {
-    raise(3001, "unimplemented feature: " + construct);
+    raise(kUnimplementedFeature.with({construct}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -207,43 +211,81 @@ struct Node {
 };
 using Nodes = std::vector<Node>;
 
-Nodes parseTree(const std::vector<Token>& tokens) {
+// Every walk over the tree recurses once a group, so the nesting is bounded where the tree is
+// built: no rewrite, copy or release of a tree can then run off the end of the stack. The
+// server's own limit for nested sub-selects is 255 levels; the rewrites add at most a few.
+constexpr size_t kMaxNesting = 255;
+
+[[noreturn]] void tooDeep(std::string_view sql, size_t offset) {
+    const Position p = positionOf(sql, offset);
+    raise(kExpressionTooDeepMaximum.with({std::to_string(kMaxNesting)}),
+          "more than " + std::to_string(kMaxNesting) + " nested parentheses at line " +
+              std::to_string(p.line) + ", column " + std::to_string(p.column));
+}
+
+// Consumes the tokens.
+Nodes parseTree(std::vector<Token>&& tokens, std::string_view sql) {
     std::vector<Nodes> stack(1);
     std::vector<Token> opens;
-    for (const Token& t : tokens) {
+    for (Token& t : tokens) {
         if (t.isSymbol("(")) {
+            if (opens.size() == kMaxNesting) tooDeep(sql, t.offset);
             stack.emplace_back();
-            opens.push_back(t);
+            opens.push_back(std::move(t));
         } else if (t.isSymbol(")")) {
-            if (opens.empty()) raise(933, "SQL command not properly ended", "unmatched )");
-            Node group{opens.back(), std::move(stack.back()), true};
+            if (opens.empty()) raise(kSqlCommandNotProperlyEnded, "unmatched )");
+            Node group{std::move(opens.back()), std::move(stack.back()), true};
             stack.pop_back();
             opens.pop_back();
             stack.back().push_back(std::move(group));
         } else {
-            stack.back().push_back(Node{t, {}, false});
+            stack.back().push_back(Node{std::move(t), {}, false});
         }
     }
-    if (!opens.empty()) raise(907, "missing right parenthesis");
+    if (!opens.empty()) raise(kMissingRightParenthesis);
+    tokens.clear();
+    tokens.shrink_to_fit();
     return std::move(stack.front());
 }
 
-void flatten(const Nodes& nodes, std::vector<Token>& out) {
+Nodes parseTree(const std::vector<Token>& tokens, std::string_view sql) {
+    return parseTree(std::vector<Token>(tokens), sql);
+}
+
+void writeNodes(const Nodes& nodes, TokenWriter& writer) {
     for (const Node& n : nodes) {
         if (!n.group) {
-            out.push_back(n.token);
+            writer.write(n.token);
             continue;
         }
-        out.push_back(symbol("(", n.token.offset));
-        flatten(n.children, out);
-        out.push_back(symbol(")"));
+        writer.write(symbol("(", n.token.offset));
+        writeNodes(n.children, writer);
+        writer.write(symbol(")"));
     }
 }
 
 std::string emitNodes(const Nodes& nodes) {
-    std::vector<Token> tokens;
-    flatten(nodes, tokens);
-    return emit(tokens);
+    TokenWriter writer;
+    writeNodes(nodes, writer);
+    return writer.take();
+}
+
+// Moves the nodes of `from` to the end of `to`.
+void moveAppend(Nodes& to, Nodes&& from) {
+    if (to.empty()) {
+        to.swap(from);
+        return;
+    }
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+void moveAppend(Nodes& to, Nodes& from) {
+    moveAppend(to, std::move(from));
+}
+
+// Moves the nodes [from, to) out of a range.
+Nodes takeRange(Nodes& nodes, size_t from, size_t to) {
+    return Nodes(std::make_move_iterator(nodes.begin() + static_cast<long>(from)),
+                 std::make_move_iterator(nodes.begin() + static_cast<long>(to)));
 }
 
 Node makeGroup(Nodes children) {
@@ -251,29 +293,46 @@ Node makeGroup(Nodes children) {
 }
 
 // Splits a range of nodes at top-level separators.
-std::vector<Nodes> splitAt(const Nodes& nodes,
-                           const std::function<bool(const Node&)>& isSeparator) {
+std::vector<Nodes> splitAt(Nodes nodes, const std::function<bool(const Node&)>& isSeparator) {
     std::vector<Nodes> parts(1);
-    for (const Node& n : nodes) {
+    for (Node& n : nodes) {
         if (isSeparator(n)) {
             parts.emplace_back();
         } else {
-            parts.back().push_back(n);
+            parts.back().push_back(std::move(n));
         }
     }
     return parts;
 }
 
-bool containsWord(const Nodes& nodes, std::string_view w) {
+// A group that holds a select of its own is a query level of its own.
+bool isSubQuery(const Node& n) {
+    return n.group && std::any_of(n.children.begin(), n.children.end(),
+                                  [](const Node& c) { return c.isWord("SELECT"); });
+}
+
+// The checks of one query level look into its parenthesised expressions and lists but stop at
+// its sub-selects: those were rewritten and checked as levels of their own before it, and
+// looking into them again from every level around them would cost the depth times the length.
+bool anyInLevel(const Nodes& nodes, const std::function<bool(const Node&)>& matches) {
     for (const Node& n : nodes) {
-        if (n.group ? containsWord(n.children, w) : n.isWord(w)) return true;
+        if (n.group ? !isSubQuery(n) && anyInLevel(n.children, matches) : matches(n)) return true;
     }
     return false;
 }
 
+bool containsWord(const Nodes& nodes, std::string_view w) {
+    return anyInLevel(nodes, [w](const Node& n) { return n.isWord(w); });
+}
+
 bool containsOuterMark(const Nodes& nodes) {
+    return anyInLevel(nodes, [](const Node& n) { return n.isOuterMark(); });
+}
+
+// The whole tree, sub-selects too: what no level rewrote.
+bool outerMarkAnywhere(const Nodes& nodes) {
     for (const Node& n : nodes) {
-        if (n.group ? containsOuterMark(n.children) : n.isOuterMark()) return true;
+        if (n.group ? outerMarkAnywhere(n.children) : n.isOuterMark()) return true;
     }
     return false;
 }
@@ -281,7 +340,7 @@ bool containsOuterMark(const Nodes& nodes) {
 void removeOuterMarks(Nodes& nodes) {
     std::erase_if(nodes, [](const Node& n) { return n.isOuterMark(); });
     for (Node& n : nodes) {
-        if (n.group) removeOuterMarks(n.children);
+        if (n.group && !isSubQuery(n)) removeOuterMarks(n.children);
     }
 }
 
@@ -325,7 +384,7 @@ size_t primaryStart(const Nodes& nodes, size_t last) {
 
 // One past the last index of the primary that starts at `first`.
 size_t primaryEnd(const Nodes& nodes, size_t first) {
-    if (first >= nodes.size()) raise(936, "missing expression");
+    if (first >= nodes.size()) raise(kMissingExpression);
     size_t end = first + 1;
     if (nodes[first].group || !isNamePart(nodes[first])) return end;
     while (end + 1 < nodes.size() && nodes[end].isSymbol(".") && isNamePart(nodes[end + 1]))
@@ -334,28 +393,50 @@ size_t primaryEnd(const Nodes& nodes, size_t first) {
     return end;
 }
 
-void rewriteConcat(Nodes& nodes) {
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (!nodes[i].isSymbol("||")) continue;
-        if (i == 0) raise(936, "missing expression");
-        const size_t start = primaryStart(nodes, i - 1);
-        Nodes arguments(nodes.begin() + static_cast<long>(start),
-                        nodes.begin() + static_cast<long>(i));
-        size_t end = i;
-        while (end < nodes.size() && nodes[end].isSymbol("||")) {
-            const size_t operandEnd = primaryEnd(nodes, end + 1);
-            arguments.push_back(Node{symbol(","), {}, false});
-            arguments.insert(arguments.end(), nodes.begin() + static_cast<long>(end + 1),
-                             nodes.begin() + static_cast<long>(operandEnd));
-            end = operandEnd;
+// The embedded engine takes at most 127 arguments in one call: a longer chain becomes calls of
+// calls, as flat as that allows, so that its depth stays a handful of levels.
+constexpr size_t kConcatArguments = 100;
+
+Nodes concatCall(std::vector<Nodes> operands) {
+    while (operands.size() > kConcatArguments) {
+        std::vector<Nodes> calls;
+        for (size_t first = 0; first < operands.size(); first += kConcatArguments) {
+            const size_t last = std::min(operands.size(), first + kConcatArguments);
+            std::vector<Nodes> part(
+                std::make_move_iterator(operands.begin() + static_cast<long>(first)),
+                std::make_move_iterator(operands.begin() + static_cast<long>(last)));
+            calls.push_back(concatCall(std::move(part)));
         }
-        Nodes replacement{Node{word("VIRNO_CONCAT"), {}, false}, makeGroup(std::move(arguments))};
-        nodes.erase(nodes.begin() + static_cast<long>(start),
-                    nodes.begin() + static_cast<long>(end));
-        nodes.insert(nodes.begin() + static_cast<long>(start), replacement.begin(),
-                     replacement.end());
-        i = start + 1;
+        operands = std::move(calls);
     }
+    Nodes arguments;
+    for (Nodes& operand : operands) {
+        if (!arguments.empty()) arguments.push_back(Node{symbol(","), {}, false});
+        moveAppend(arguments, operand);
+    }
+    return Nodes{Node{word("VIRNO_CONCAT"), {}, false}, makeGroup(std::move(arguments))};
+}
+
+void rewriteConcat(Nodes& nodes) {
+    Nodes out;
+    out.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size();) {
+        if (!nodes[i].isSymbol("||")) {
+            out.push_back(std::move(nodes[i++]));
+            continue;
+        }
+        if (out.empty()) raise(kMissingExpression);
+        std::vector<Nodes> operands;
+        operands.push_back(takeRange(out, primaryStart(out, out.size() - 1), out.size()));
+        out.resize(out.size() - operands.back().size());
+        while (i < nodes.size() && nodes[i].isSymbol("||")) {
+            const size_t operandEnd = primaryEnd(nodes, i + 1);
+            operands.push_back(takeRange(nodes, i + 1, operandEnd));
+            i = operandEnd;
+        }
+        moveAppend(out, concatCall(std::move(operands)));
+    }
+    nodes = std::move(out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -376,7 +457,7 @@ struct TableRef {
 
 TableRef readTableRef(Nodes nodes) {
     TableRef ref;
-    if (nodes.empty()) raise(903, "invalid table name");
+    if (nodes.empty()) raise(kInvalidTableName);
     const Node& last = nodes.back();
     if (!last.group &&
         (last.token.kind == TokenKind::Word || last.token.kind == TokenKind::QuotedName)) {
@@ -399,7 +480,7 @@ void collectColumns(const Nodes& nodes, TermColumns& out) {
     for (size_t i = 0; i < nodes.size(); ++i) {
         const Node& n = nodes[i];
         if (n.group) {
-            collectColumns(n.children, out);
+            if (!isSubQuery(n)) collectColumns(n.children, out);
             continue;
         }
         if (n.isOuterMark()) {
@@ -420,7 +501,12 @@ void collectColumns(const Nodes& nodes, TermColumns& out) {
 std::optional<long long> integerLiteral(const Node& n) {
     if (n.group || n.token.kind != TokenKind::Number) return std::nullopt;
     if (n.token.text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    return std::stoll(n.token.text);
+    // A literal beyond the integer range is as good as the largest integer.
+    const std::string& digits = n.token.text;
+    long long value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error == std::errc::result_out_of_range) return std::numeric_limits<long long>::max();
+    return value;
 }
 
 // A WHERE term "ROWNUM = 1", "ROWNUM <= n", "ROWNUM < n" as a row limit.
@@ -434,10 +520,10 @@ std::optional<long long> rownumLimit(const Nodes& term) {
     return std::nullopt;
 }
 
-std::vector<Nodes> splitWhereTerms(const Nodes& where) {
+std::vector<Nodes> splitWhereTerms(Nodes where) {
     std::vector<Nodes> terms(1);
     bool inBetween = false;
-    for (const Node& n : where) {
+    for (Node& n : where) {
         if (n.isWord("BETWEEN")) inBetween = true;
         if (n.isWord("AND")) {
             if (inBetween) {
@@ -447,7 +533,7 @@ std::vector<Nodes> splitWhereTerms(const Nodes& where) {
                 continue;
             }
         }
-        terms.back().push_back(n);
+        terms.back().push_back(std::move(n));
     }
     return terms;
 }
@@ -464,38 +550,38 @@ class SelectCore {
         if (whereAt_ == npos) {
             rejectStrayRownum(nodes_);
             if (containsOuterMark(nodes_)) {
-                raise(1719, "outer join operator (+) not allowed here",
-                      "the (+) marker stands outside a WHERE condition");
+                raise(kOuterJoinNotAllowedHere, "the (+) marker stands outside a WHERE condition");
             }
-            return nodes_;
+            return std::move(nodes_);
         }
-        std::vector<Nodes> terms = splitWhereTerms(slice(whereAt_ + 1, whereEnd_));
+        const bool aggregated = aggregates();
+        std::vector<Nodes> terms = splitWhereTerms(takeRange(nodes_, whereAt_ + 1, whereEnd_));
         const std::optional<long long> limit = takeRownum(terms);
-        std::vector<Nodes> fromItems =
-            splitAt(slice(fromAt_ + 1, fromEnd_), [](const Node& n) { return n.isSymbol(","); });
+        std::vector<Nodes> fromItems = splitAt(takeRange(nodes_, fromAt_ + 1, fromEnd_),
+                                               [](const Node& n) { return n.isSymbol(","); });
         Nodes from = outerJoins(fromItems, terms);
-        Nodes out(nodes_.begin(), nodes_.begin() + static_cast<long>(fromAt_ + 1));
-        out.insert(out.end(), from.begin(), from.end());
+        Nodes out = takeRange(nodes_, 0, fromAt_ + 1);
+        moveAppend(out, from);
         if (!terms.empty()) {
             out.push_back(Node{word("WHERE"), {}, false});
             for (size_t t = 0; t < terms.size(); ++t) {
                 if (t > 0) out.push_back(Node{word("AND"), {}, false});
-                out.insert(out.end(), terms[t].begin(), terms[t].end());
+                moveAppend(out, terms[t]);
             }
         }
-        Nodes tail(nodes_.begin() + static_cast<long>(whereEnd_), nodes_.end());
+        Nodes tail = takeRange(nodes_, whereEnd_, nodes_.size());
         rejectStrayRownum(out);
         rejectStrayRownum(tail);
         if (limit) {
             // The server numbers the rows before it sorts, groups or counts them.
-            if (levelHasOrderBy_ || containsTopWord(tail, "GROUP") || aggregates()) {
+            if (levelHasOrderBy_ || containsTopWord(tail, "GROUP") || aggregated) {
                 unsupported(
                     "ROWNUM together with ORDER BY, GROUP BY, DISTINCT or an aggregate at "
                     "the same query level");
             }
             if (partOfCompound_) unsupported("ROWNUM inside a UNION, INTERSECT or MINUS");
         }
-        out.insert(out.end(), tail.begin(), tail.end());
+        moveAppend(out, tail);
         if (limit) {
             out.push_back(Node{word("LIMIT"), {}, false});
             out.push_back(Node{Token{TokenKind::Number, std::to_string(*limit), 0}, {}, false});
@@ -505,11 +591,6 @@ class SelectCore {
 
   private:
     static constexpr size_t npos = static_cast<size_t>(-1);
-
-    Nodes slice(size_t from, size_t to) const {
-        return Nodes(nodes_.begin() + static_cast<long>(from),
-                     nodes_.begin() + static_cast<long>(to));
-    }
 
     // DISTINCT or an aggregate function in the select list.
     bool aggregates() const {
@@ -536,8 +617,7 @@ class SelectCore {
             if (nodes_[i].isWord("WHERE")) whereAt_ = i;
         }
         if (whereAt_ == npos) return;
-        if (fromAt_ == npos || fromAt_ > whereAt_)
-            raise(923, "FROM keyword not found where expected");
+        if (fromAt_ == npos || fromAt_ > whereAt_) raise(kFromKeywordNotFound);
         fromEnd_ = whereAt_;
         whereEnd_ = nodes_.size();
         for (size_t i = whereAt_ + 1; i < nodes_.size(); ++i) {
@@ -598,12 +678,11 @@ class SelectCore {
         for (size_t t = 0; t < tables.size(); ++t) {
             if (joinTerms.contains(t)) continue;
             if (!out.empty()) out.push_back(Node{symbol(","), {}, false});
-            out.insert(out.end(), tables[t].nodes.begin(), tables[t].nodes.end());
+            moveAppend(out, tables[t].nodes);
             placed[t] = true;
         }
         if (out.empty() && !joinTerms.empty()) {
-            raise(1416, "two tables cannot be outer-joined to each other",
-                  "every table of the FROM list carries (+)");
+            raise(kOuterJoinBetweenTwoTables, "every table of the FROM list carries (+)");
         }
         // Each LEFT JOIN after the tables its condition names.
         for (size_t round = 0; round < joinTerms.size(); ++round) {
@@ -615,17 +694,17 @@ class SelectCore {
                 }
                 out.push_back(Node{word("LEFT"), {}, false});
                 out.push_back(Node{word("JOIN"), {}, false});
-                out.insert(out.end(), tables[t].nodes.begin(), tables[t].nodes.end());
+                moveAppend(out, tables[t].nodes);
                 out.push_back(Node{word("ON"), {}, false});
                 for (size_t k = 0; k < onTerms.size(); ++k) {
                     if (k > 0) out.push_back(Node{word("AND"), {}, false});
-                    out.push_back(makeGroup(onTerms[k]));
+                    out.push_back(makeGroup(std::move(onTerms[k])));
                 }
                 placed[t] = true;
             }
         }
         if (std::find(placed.begin(), placed.end(), false) != placed.end()) {
-            raise(1416, "two tables cannot be outer-joined to each other",
+            raise(kOuterJoinBetweenTwoTables,
                   "the (+) conditions join tables to each other in a circle");
         }
         return out;
@@ -635,8 +714,7 @@ class SelectCore {
         const Nodes& term, const std::function<std::optional<size_t>(const std::string&)>& indexOf,
         std::map<size_t, std::set<size_t>>& dependsOn) {
         if (containsWord(term, "OR") || containsWord(term, "IN")) {
-            raise(1719, "outer join operator (+) not allowed in operand of OR or IN",
-                  "condition: " + emitNodes(term));
+            raise(kOuterJoinInOrOrIn, "condition: " + emitNodes(term));
         }
         TermColumns columns;
         collectColumns(term, columns);
@@ -644,20 +722,18 @@ class SelectCore {
             unsupported("(+) on a column not qualified by its table or alias: " + emitNodes(term));
         }
         if (columns.marked.size() != 1) {
-            raise(1468, "a predicate may reference only one outer-joined table",
-                  "condition: " + emitNodes(term));
+            raise(kOuterJoinedMoreThanOneTable, "condition: " + emitNodes(term));
         }
         const std::string& marked = *columns.marked.begin();
         const auto optional = indexOf(marked);
-        if (!optional) raise(904, "\"" + marked + "\": invalid identifier");
+        if (!optional) raise(kInvalidIdentifierNamed.with({marked}));
         for (const std::string& q : columns.qualifiers) {
             if (q == marked) continue;
             const auto other = indexOf(q);
             if (other) dependsOn[*optional].insert(*other);
         }
         if (dependsOn[*optional].size() > 1) {
-            raise(1417, "a table may be outer joined to at most one other table",
-                  "table: " + marked);
+            raise(kOuterJoinToMoreThanOne, "table: " + marked);
         }
         return *optional;
     }
@@ -694,12 +770,26 @@ Node numericCast(Nodes number) {
     return makeGroup(std::move(number));
 }
 
-// Replaces the signed number at [at, end) by its cast.
-void castNumber(Nodes& nodes, size_t at, size_t end) {
-    Nodes number(nodes.begin() + static_cast<long>(at), nodes.begin() + static_cast<long>(end));
-    nodes.erase(nodes.begin() + static_cast<long>(at), nodes.begin() + static_cast<long>(end));
-    nodes.insert(nodes.begin() + static_cast<long>(at),
-                 {Node{word("CAST"), {}, false}, numericCast(std::move(number))});
+// Appends CAST(number AS NUMERIC) for the nodes [at, end) of a range.
+void appendCast(Nodes& out, Nodes& nodes, size_t at, size_t end) {
+    out.push_back(Node{word("CAST"), {}, false});
+    out.push_back(numericCast(takeRange(nodes, at, end)));
+}
+
+// Replaces the last nodes of `out`, from `at` on, by their cast.
+void castTail(Nodes& out, size_t at) {
+    Nodes operand = takeRange(out, at, out.size());
+    out.resize(at);
+    appendCast(out, operand, 0, operand.size());
+}
+
+// Where the signed or plain number at `at` ends, or `at` when none stands there. A sign is the
+// number's own only where `signAllowed`, that is where no operand stands before it.
+size_t numberEnd(const Nodes& nodes, size_t at, bool signAllowed) {
+    if (isNumber(nodes[at])) return at + 1;
+    const bool signedNumber =
+        signAllowed && isSign(nodes[at]) && at + 1 < nodes.size() && isNumber(nodes[at + 1]);
+    return signedNumber ? at + 2 : at;
 }
 
 // IN (1, 2, -3): every number of a list of numbers; false for any other list.
@@ -709,49 +799,66 @@ bool castNumberList(Nodes& list) {
             return isNumber(c) || isSign(c) || c.isSymbol(",");
         });
     if (!numbersOnly) return false;
-    for (size_t k = 0; k < list.size(); ++k) {
-        const bool signedNumber = isSign(list[k]) && k + 1 < list.size() && isNumber(list[k + 1]);
-        if (signedNumber || isNumber(list[k])) castNumber(list, k, signedNumber ? k + 2 : k + 1);
+    Nodes out;
+    out.reserve(list.size() * 2);
+    for (size_t k = 0; k < list.size();) {
+        const size_t end = numberEnd(list, k, true);
+        if (end == k) {
+            out.push_back(std::move(list[k++]));
+            continue;
+        }
+        appendCast(out, list, k, end);
+        k = end;
     }
+    list = std::move(out);
     return true;
 }
 
+// A list takes the affinity of what stands left of IN: when the list is all numbers, the operand
+// that `out` ends with (before IN or NOT IN) becomes numeric too.
+void castInOperand(Nodes& out) {
+    const size_t in = out.size() - 1;
+    const size_t operandEnd = in > 0 && out[in - 1].isWord("NOT") ? in - 1 : in;
+    if (operandEnd == 0) return;
+    Nodes keywords = takeRange(out, operandEnd, out.size());
+    out.resize(operandEnd);
+    castTail(out, primaryStart(out, operandEnd - 1));
+    moveAppend(out, keywords);
+}
+
 void castComparedNumbers(Nodes& nodes) {
+    Nodes out;
+    out.reserve(nodes.size());
     bool betweenOpen = false;  // after BETWEEN, until its AND
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        const Node* before = i > 0 ? &nodes[i - 1] : nullptr;
+    for (size_t i = 0; i < nodes.size();) {
+        // What stands before, as rewritten so far.
+        const Node* before = out.empty() ? nullptr : &out.back();
         if (nodes[i].isWord("BETWEEN")) {
             betweenOpen = true;
+            out.push_back(std::move(nodes[i++]));
             continue;
         }
         if (nodes[i].group) {
-            // A list takes the affinity of what stands left of IN: that becomes numeric too.
             if (before && before->isWord("IN") && castNumberList(nodes[i].children)) {
-                const size_t in = i - 1;
-                const size_t operandEnd = in > 0 && nodes[in - 1].isWord("NOT") ? in - 1 : in;
-                if (operandEnd > 0) {
-                    const size_t operandStart = primaryStart(nodes, operandEnd - 1);
-                    Nodes operand(nodes.begin() + static_cast<long>(operandStart),
-                                  nodes.begin() + static_cast<long>(operandEnd));
-                    const size_t removed = operandEnd - operandStart;
-                    castNumber(nodes, operandStart, operandEnd);
-                    i = i - removed + 2;
-                }
+                castInOperand(out);
             }
+            out.push_back(std::move(nodes[i++]));
             continue;
         }
         const bool betweenBound =
             before && (before->isWord("BETWEEN") || (betweenOpen && before->isWord("AND")));
         if (betweenOpen && before && before->isWord("AND")) betweenOpen = false;
         const bool afterComparison = before && (isComparison(*before) || betweenBound);
-        // A sign is the number's own only where no operand stands before it.
-        const bool signedNumber =
-            afterComparison && isSign(nodes[i]) && i + 1 < nodes.size() && isNumber(nodes[i + 1]);
-        if (!signedNumber && !isNumber(nodes[i])) continue;
-        const size_t end = signedNumber ? i + 2 : i + 1;
-        const bool beforeComparison = end < nodes.size() && isComparison(nodes[end]);
-        if (afterComparison || beforeComparison) castNumber(nodes, i, end);
+        const size_t end = numberEnd(nodes, i, afterComparison);
+        const bool beforeComparison = end > i && end < nodes.size() && isComparison(nodes[end]);
+        if (end > i && (afterComparison || beforeComparison)) {
+            appendCast(out, nodes, i, end);
+            i = end;
+            continue;
+        }
+        out.push_back(std::move(nodes[i++]));
     }
+    nodes = std::move(out);
 }
 
 void rewriteSelects(Nodes& nodes);
@@ -782,33 +889,31 @@ void rewriteSelects(Nodes& nodes) {
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (nodes[i].isWord("ORDER")) orderAt = i;
     }
-    Nodes orderBy(nodes.begin() + static_cast<long>(orderAt), nodes.end());
-    Nodes body(nodes.begin(), nodes.begin() + static_cast<long>(orderAt));
+    const bool levelHasOrderBy = orderAt < nodes.size();
 
-    // Split the body into the leading part (INSERT ... or a CREATE VIEW head), the selects,
-    // and the words that join them.
+    // Split the body before ORDER BY into the leading part (INSERT ... or a CREATE VIEW head),
+    // the selects, and the words that join them. The nodes move, one by one, never copied.
     Nodes out;
     size_t i = 0;
-    while (i < body.size() && !body[i].isWord("SELECT"))
-        out.push_back(body[i++]);
+    while (i < orderAt && !nodes[i].isWord("SELECT"))
+        out.push_back(std::move(nodes[i++]));
     Nodes core;
     auto flushCore = [&] {
         if (core.empty()) return;
-        Nodes rewritten = SelectCore(std::move(core), !orderBy.empty(), compound).rewrite();
-        out.insert(out.end(), rewritten.begin(), rewritten.end());
-        core.clear();
+        moveAppend(out, SelectCore(std::move(core), levelHasOrderBy, compound).rewrite());
+        core = Nodes();
     };
-    for (; i < body.size(); ++i) {
-        if (isCompoundWord(body[i])) {
+    for (; i < orderAt; ++i) {
+        if (isCompoundWord(nodes[i])) {
             flushCore();
-            out.push_back(body[i]);
-            if (i + 1 < body.size() && body[i + 1].isWord("ALL")) out.push_back(body[++i]);
+            out.push_back(std::move(nodes[i]));
+            if (i + 1 < orderAt && nodes[i + 1].isWord("ALL")) out.push_back(std::move(nodes[++i]));
             continue;
         }
-        core.push_back(body[i]);
+        core.push_back(std::move(nodes[i]));
     }
     flushCore();
-    out.insert(out.end(), orderBy.begin(), orderBy.end());
+    moveAppend(out, takeRange(nodes, orderAt, nodes.size()));
     nodes = std::move(out);
 }
 
@@ -830,7 +935,8 @@ StatementKind kindOf(const std::vector<Token>& tokens) {
     if (first.isWord("CREATE") && second("SEQUENCE")) return StatementKind::CreateSequence;
     if (first.isWord("ALTER") && second("TABLE")) {
         for (const Token& t : tokens) {
-            if (t.isWord("FOREIGN")) return StatementKind::AddForeignKey;
+            // A reference is either a foreign key or refused: never passed on unkept.
+            if (t.isWord("FOREIGN") || t.isWord("REFERENCES")) return StatementKind::AddForeignKey;
         }
     }
     if (first.isWord("COMMIT") || first.isWord("ROLLBACK") || first.isWord("SAVEPOINT") ||
@@ -849,42 +955,48 @@ std::string objectName(const Token& t) {
     return t.kind == TokenKind::QuotedName ? t.text : t.upper();
 }
 
-// RPAD(x, n) and LPAD(x, n) columns of a select are texts n characters wide.
+// RPAD(x, n) and LPAD(x, n) columns of a select are texts n characters wide, up to the server's
+// text limit.
 std::vector<int> paddedWidths(const Nodes& tree) {
     std::vector<int> widths;
     auto select =
         std::find_if(tree.begin(), tree.end(), [](const Node& n) { return n.isWord("SELECT"); });
     if (select == tree.end()) return widths;
     auto from = std::find_if(select, tree.end(), [](const Node& n) { return n.isWord("FROM"); });
-    const Nodes list(select + 1, from);
-    for (const Nodes& item : splitAt(list, [](const Node& n) { return n.isSymbol(","); })) {
+    // The select list is read in place: it may be most of the statement.
+    for (auto first = select + 1;; ++first) {
+        const auto last = std::find_if(first, from, [](const Node& n) { return n.isSymbol(","); });
+        const auto item = first;
+        const bool twoOrMore = last - first >= 2;
+        first = last;
         int width = 0;
-        if (item.size() >= 2 && (item[0].isWord("RPAD") || item[0].isWord("LPAD")) &&
-            item[1].group) {
+        if (twoOrMore && (item[0].isWord("RPAD") || item[0].isWord("LPAD")) && item[1].group) {
             const auto arguments =
                 splitAt(item[1].children, [](const Node& n) { return n.isSymbol(","); });
             if (arguments.size() >= 2 && arguments[1].size() == 1) {
-                if (auto n = integerLiteral(arguments[1][0])) width = static_cast<int>(*n);
+                if (auto n = integerLiteral(arguments[1][0])) {
+                    width = static_cast<int>(std::min<long long>(*n, kMaxTextBytes));
+                }
             }
         }
         widths.push_back(width);
+        if (first == from) break;
     }
     return widths;
 }
 
 // The translated select, insert, update, delete or other statement.
-std::string translateQuery(std::vector<Token> tokens, StatementKind kind,
+std::string translateQuery(std::vector<Token> tokens, StatementKind kind, std::string_view sql,
                            std::vector<int>* columnSizes = nullptr) {
     // DELETE table: the server takes the table without FROM.
     if (kind == StatementKind::Delete && (tokens.size() < 2 || !tokens[1].isWord("FROM"))) {
         tokens.insert(tokens.begin() + 1, word("FROM"));
     }
-    Nodes tree = parseTree(tokens);
+    Nodes tree = parseTree(std::move(tokens), sql);
     if (columnSizes) *columnSizes = paddedWidths(tree);
     rewriteLevel(tree);
-    if (containsOuterMark(tree)) {
-        raise(1719, "outer join operator (+) not allowed here",
-              "the (+) marker stands outside a WHERE condition");
+    if (outerMarkAnywhere(tree)) {
+        raise(kOuterJoinNotAllowedHere, "the (+) marker stands outside a WHERE condition");
     }
     return emitNodes(tree);
 }
@@ -893,10 +1005,14 @@ std::string translateQuery(std::vector<Token> tokens, StatementKind kind,
 // CREATE TABLE: the server's column kinds become checks, so that a value of the wrong kind fails
 // with the server's error instead of being stored as it is.
 
+struct ColumnCheck {
+    std::string condition;  // with %C for the column
+    int errorCode = 0;      // the server's error when a value breaks it
+};
+
 struct ColumnType {
     std::string declared;  // kept as the column's declared kind
-    std::string check;     // condition, with %C for the column
-    int errorCode = 0;
+    std::vector<ColumnCheck> checks;
 };
 
 ColumnType columnTypeOf(const std::string& typeWord, const Node* arguments) {
@@ -904,23 +1020,27 @@ ColumnType columnTypeOf(const std::string& typeWord, const Node* arguments) {
     if (arguments) size = emitNodes(arguments->children);
     if (typeWord == "NUMBER" || typeWord == "INTEGER" || typeWord == "INT" || typeWord == "FLOAT" ||
         typeWord == "DECIMAL" || typeWord == "NUMERIC" || typeWord == "SMALLINT") {
+        // The server holds no infinite number: storing an overflowed calculation overflows.
         return {size.empty() ? "NUMBER" : "NUMBER(" + size + ")",
-                "typeof(%C) IN ('integer','real','null')", 1722};
+                {{"typeof(%C) IN ('integer','real','null')", kInvalidNumber.code},
+                 {"%C BETWEEN -1.7976931348623157e308 AND 1.7976931348623157e308",
+                  kNumericOverflow.code}}};
     }
     if (typeWord == "VARCHAR2" || typeWord == "VARCHAR" || typeWord == "CHAR" ||
         typeWord == "NVARCHAR2" || typeWord == "NCHAR") {
         const std::string width = size.substr(0, size.find_first_not_of("0123456789"));
+        if (width.empty()) return {typeWord + "(" + size + ")", {}};
         return {typeWord + "(" + size + ")",
-                width.empty() ? "" : "%C IS NULL OR length(%C) <= " + width, 12899};
+                {{"%C IS NULL OR length(%C) <= " + width, kValueTooLarge.code}}};
     }
     if (typeWord == "DATE" || typeWord == "TIMESTAMP") {
         return {"DATE",
-                "%C IS NULL OR (typeof(%C) = 'text' AND %C GLOB "
-                "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]')",
-                1861};
+                {{"%C IS NULL OR (typeof(%C) = 'text' AND %C GLOB "
+                  "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]')",
+                  kLiteralDoesNotMatchFormat.code}}};
     }
-    if (typeWord == "BLOB" || typeWord == "RAW" || typeWord == "LONG") return {"BLOB", "", 0};
-    if (typeWord == "CLOB" || typeWord == "NCLOB") return {"CLOB", "", 0};
+    if (typeWord == "BLOB" || typeWord == "RAW" || typeWord == "LONG") return {"BLOB", {}};
+    if (typeWord == "CLOB" || typeWord == "NCLOB") return {"CLOB", {}};
     unsupported("column type " + typeWord);
 }
 
@@ -932,42 +1052,125 @@ std::string replaceAll(std::string text, std::string_view from, const std::strin
     return text;
 }
 
-Translation translateCreateTable(const std::vector<Token>& tokens) {
+// ---------------------------------------------------------------------------------------------
+// Foreign keys, declared in CREATE TABLE (on a column or on the table) or by ALTER TABLE: the
+// engine keeps each one by triggers. A key that cannot be kept so fails its statement.
+
+std::vector<std::string> columnList(const Node& group) {
+    std::vector<std::string> columns;
+    for (const Node& n : group.children) {
+        if (!n.isSymbol(",")) columns.push_back(objectName(n.token));
+    }
+    return columns;
+}
+
+// A constraint is named in its table's schema.
+std::string constraintName(const std::string& table, const Node& name) {
+    const std::string schema = schemaOf(table);
+    return schema.empty() ? objectName(name.token) : schema + "." + objectName(name.token);
+}
+
+// "REFERENCES parent [(columns)]" at nodes[i]: the parent of the key. Returns the index after the
+// clause. Referential actions (ON DELETE CASCADE, ON DELETE SET NULL) are not kept by the
+// engine's triggers, so a key that asks for one is refused.
+size_t readReferences(const Nodes& nodes, size_t i, ForeignKeyDefinition& fk) {
+    if (i + 1 >= nodes.size() || nodes[i + 1].group) raise(kInvalidTableName);
+    fk.parentTable = objectName(nodes[i + 1].token);
+    i += 2;
+    if (i < nodes.size() && nodes[i].group) fk.parentColumns = columnList(nodes[i++]);
+    if (i < nodes.size() && nodes[i].isWord("ON")) unsupported("ON DELETE in a foreign key");
+    return i;
+}
+
+bool isForeignKeyClause(const Nodes& element) {
+    const size_t at = element[0].isWord("CONSTRAINT") ? 2 : 0;
+    return at < element.size() && element[at].isWord("FOREIGN");
+}
+
+// "[CONSTRAINT name] FOREIGN KEY (columns) REFERENCES parent [(columns)]" of a table.
+ForeignKeyDefinition tableForeignKey(const Nodes& clause, const std::string& table) {
+    ForeignKeyDefinition fk;
+    fk.childTable = table;
+    size_t i = 0;
+    if (clause[0].isWord("CONSTRAINT") && clause.size() > 1) {
+        fk.name = constraintName(table, clause[1]);
+        i = 2;
+    }
+    if (i + 3 >= clause.size() || !clause[i].isWord("FOREIGN") || !clause[i + 1].isWord("KEY") ||
+        !clause[i + 2].group || !clause[i + 3].isWord("REFERENCES")) {
+        unsupported("this form of foreign key: " + emitNodes(clause));
+    }
+    fk.childColumns = columnList(clause[i + 2]);
+    if (readReferences(clause, i + 3, fk) != clause.size()) {
+        unsupported("this form of foreign key: " + emitNodes(clause));
+    }
+    return fk;
+}
+
+// A column's own "[CONSTRAINT name] REFERENCES parent [(column)]" becomes a foreign key of its
+// table; what else the column declares stays in `rest`.
+void takeColumnReferences(Nodes& rest, const std::string& table, const std::string& column,
+                          std::vector<ForeignKeyDefinition>& keys) {
+    for (size_t i = 0; i < rest.size();) {
+        if (!rest[i].isWord("REFERENCES")) {
+            ++i;
+            continue;
+        }
+        ForeignKeyDefinition fk;
+        fk.childTable = table;
+        fk.childColumns = {column};
+        size_t begin = i;
+        if (i >= 2 && rest[i - 2].isWord("CONSTRAINT")) {
+            fk.name = constraintName(table, rest[i - 1]);
+            begin = i - 2;
+        }
+        const size_t end = readReferences(rest, i, fk);
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(begin),
+                   rest.begin() + static_cast<std::ptrdiff_t>(end));
+        keys.push_back(std::move(fk));
+        i = begin;
+    }
+}
+
+Translation translateCreateTable(const std::vector<Token>& tokens, std::string_view sql) {
     Translation tr;
     tr.kind = StatementKind::CreateTable;
-    Nodes tree = parseTree(tokens);
-    if (tree.size() < 4 || !tree[3].group) raise(906, "missing left parenthesis");
+    Nodes tree = parseTree(tokens, sql);
+    if (tree.size() < 4 || !tree[3].group) raise(kMissingLeftParenthesis);
     tr.tableName = objectName(tree[2].token);
-    const std::string schema = schemaOf(tr.tableName);
 
     std::string body;
     for (Nodes& element :
          splitAt(tree[3].children, [](const Node& n) { return n.isSymbol(","); })) {
-        if (element.empty()) raise(904, "invalid identifier");
+        if (element.empty()) raise(kInvalidIdentifier);
+        if (isForeignKeyClause(element)) {
+            tr.foreignKeys.push_back(tableForeignKey(element, tr.tableName));
+            continue;
+        }
         if (!body.empty()) body += ", ";
         if (element[0].isWord("CONSTRAINT") || element[0].isWord("PRIMARY") ||
             element[0].isWord("UNIQUE") || element[0].isWord("CHECK") ||
             element[0].isWord("FOREIGN")) {
             if (element[0].isWord("CONSTRAINT") && element.size() > 2 &&
                 element[2].isWord("PRIMARY")) {
-                tr.primaryKeyName = schema.empty() ? objectName(element[1].token)
-                                                   : schema + "." + objectName(element[1].token);
+                tr.primaryKeyName = constraintName(tr.tableName, element[1]);
             }
             body += emitNodes(element);
             continue;
         }
-        if (element.size() < 2 || element[1].group) raise(902, "invalid datatype");
+        if (element.size() < 2 || element[1].group) raise(kInvalidDatatype);
         const std::string column = objectName(element[0].token);
         const Node* arguments = element.size() > 2 && element[2].group ? &element[2] : nullptr;
         const ColumnType type = columnTypeOf(element[1].token.upper(), arguments);
         Nodes rest(element.begin() + (arguments ? 3 : 2), element.end());
+        takeColumnReferences(rest, tr.tableName, column, tr.foreignKeys);
         body += "\"" + column + "\" " + type.declared;
         if (!rest.empty()) body += " " + emitNodes(rest);
-        if (!type.check.empty()) {
+        for (const ColumnCheck& check : type.checks) {
             char code[8];
-            std::snprintf(code, sizeof code, "%05d", type.errorCode);
+            std::snprintf(code, sizeof code, "%05d", check.errorCode);
             body += " CONSTRAINT \"ORA" + std::string(code) + "$" + tr.tableName + "." + column +
-                    "\" CHECK (" + replaceAll(type.check, "%C", "\"" + column + "\"") + ")";
+                    "\" CHECK (" + replaceAll(check.condition, "%C", "\"" + column + "\"") + ")";
         }
     }
     tr.sql = "CREATE TABLE \"" + tr.tableName + "\" (" + body + ")";
@@ -980,8 +1183,7 @@ long long signedNumberAfter(const std::vector<Token>& tokens, size_t i) {
         negative = true;
         ++i;
     }
-    if (i >= tokens.size() || tokens[i].kind != TokenKind::Number)
-        raise(2017, "integer value required");
+    if (i >= tokens.size() || tokens[i].kind != TokenKind::Number) raise(kIntegerValueRequired);
     const long long value = std::stoll(tokens[i].text);
     return negative ? -value : value;
 }
@@ -989,7 +1191,7 @@ long long signedNumberAfter(const std::vector<Token>& tokens, size_t i) {
 Translation translateCreateSequence(const std::vector<Token>& tokens) {
     Translation tr;
     tr.kind = StatementKind::CreateSequence;
-    if (tokens.size() < 3) raise(2289, "sequence does not exist");
+    if (tokens.size() < 3) raise(kSequenceDoesNotExist);
     tr.sequence.name = objectName(tokens[2]);
     for (size_t i = 3; i + 1 < tokens.size(); ++i) {
         if (tokens[i].isWord("START") && tokens[i + 1].isWord("WITH")) {
@@ -999,41 +1201,20 @@ Translation translateCreateSequence(const std::vector<Token>& tokens) {
             tr.sequence.incrementBy = signedNumberAfter(tokens, i + 2);
         }
     }
-    if (tr.sequence.incrementBy == 0) raise(4002, "INCREMENT must be a non-zero integer");
+    if (tr.sequence.incrementBy == 0) raise(kIncrementNotZero);
     return tr;
 }
 
-std::vector<std::string> columnList(const Node& group) {
-    std::vector<std::string> columns;
-    for (const Node& n : group.children) {
-        if (!n.isSymbol(",")) columns.push_back(objectName(n.token));
-    }
-    return columns;
-}
-
-// ALTER TABLE child ADD CONSTRAINT name FOREIGN KEY (cols) REFERENCES parent (cols)
-Translation translateForeignKey(const std::vector<Token>& tokens) {
+// ALTER TABLE child ADD CONSTRAINT name FOREIGN KEY (columns) REFERENCES parent [(columns)]
+Translation translateForeignKey(const std::vector<Token>& tokens, std::string_view sql) {
     Translation tr;
     tr.kind = StatementKind::AddForeignKey;
-    Nodes tree = parseTree(tokens);
-    auto at = [&](size_t i) -> const Node& {
-        if (i >= tree.size()) unsupported("this form of ALTER TABLE");
-        return tree[i];
-    };
-    ForeignKeyDefinition& fk = tr.foreignKey;
-    fk.childTable = objectName(at(2).token);
-    if (!at(3).isWord("ADD") || !at(4).isWord("CONSTRAINT") || !at(6).isWord("FOREIGN") ||
-        !at(7).isWord("KEY") || !at(8).group || !at(9).isWord("REFERENCES") || !at(11).group) {
+    const Nodes tree = parseTree(tokens, sql);
+    if (tree.size() < 5 || !tree[3].isWord("ADD") || !tree[4].isWord("CONSTRAINT")) {
         unsupported("this form of ALTER TABLE");
     }
-    const std::string schema = schemaOf(fk.childTable);
-    fk.name = schema.empty() ? objectName(at(5).token) : schema + "." + objectName(at(5).token);
-    fk.childColumns = columnList(at(8));
-    fk.parentTable = objectName(at(10).token);
-    fk.parentColumns = columnList(at(11));
-    if (fk.childColumns.size() != fk.parentColumns.size() || fk.childColumns.empty()) {
-        raise(2256, "number of referencing columns must match referenced columns");
-    }
+    const Nodes clause(tree.begin() + 4, tree.end());
+    tr.foreignKeys.push_back(tableForeignKey(clause, objectName(tree[2].token)));
     return tr;
 }
 
@@ -1047,13 +1228,15 @@ Translation translateBlock(std::string_view sql, const std::vector<Token>& token
     while (end > 0 && tokens[end - 1].isSymbol(";"))
         --end;
     if (end < 2 || !tokens[end - 1].isWord("END")) {
-        raise(6550, "line 1, column 1:\nPLS-00103: Encountered the symbol \"end-of-file\"");
+        raise(kPlsqlCompilationError.with(
+            {"1", "1", "PLS-00103: Encountered the symbol \"end-of-file\""}));
     }
     std::vector<Token> step;
+    PositionCursor positions(sql);
     auto flushStep = [&] {
         if (step.empty()) return;
         BlockStep s;
-        s.position = positionOf(sql, step.front().offset);
+        s.position = positions.at(step.front().offset);
         const StatementKind kind = kindOf(step);
         if (step.size() == 1 && step[0].isWord("NULL")) {
             step.clear();
@@ -1068,16 +1251,16 @@ Translation translateBlock(std::string_view sql, const std::vector<Token>& token
                 // "(a, b)" becomes "SELECT a, b" so the engine evaluates the arguments.
                 std::vector<Token> select{word("SELECT")};
                 select.insert(select.end(), arguments.begin() + 1, arguments.end() - 1);
-                s.sql = translateQuery(select, StatementKind::Select);
+                s.sql = translateQuery(select, StatementKind::Select, sql);
             }
         } else if (kind == StatementKind::Insert || kind == StatementKind::Update ||
                    kind == StatementKind::Delete || kind == StatementKind::Select) {
             s.kind = kind;
-            s.sql = translateQuery(step, kind);
+            s.sql = translateQuery(step, kind, sql);
         } else if (step[0].kind == TokenKind::QuotedName) {
-            raise(6550, "line " + std::to_string(s.position.line) + ", column " +
-                            std::to_string(s.position.column) + ":\nPLS-00201: identifier '" +
-                            emit(step) + "' must be declared");
+            raise(kPlsqlCompilationError.with(
+                {std::to_string(s.position.line), std::to_string(s.position.column),
+                 "PLS-00201: identifier '" + emit(step) + "' must be declared"}));
         } else {
             unsupported("this statement inside an anonymous block: " + emit(step));
         }
@@ -1095,6 +1278,26 @@ Translation translateBlock(std::string_view sql, const std::vector<Token>& token
     return tr;
 }
 
+// The rewrite holds a statement as a tree of about a hundred bytes a token, a few times over, so
+// the length of a statement bounds the memory its rewrite takes. The suite's statements are a
+// few kilobytes; a list of 100,000 values fits.
+constexpr size_t kMaxStatementBytes = 1024 * 1024;
+
+void rejectOverlong(std::string_view sql) {
+    if (sql.size() <= kMaxStatementBytes) return;
+    raise(kStatementTooLong.with({std::to_string(sql.size()), std::to_string(kMaxStatementBytes)}));
+}
+
+// Parameter names, each once, in order of first use.
+std::vector<std::string> parametersOf(const std::vector<Token>& tokens) {
+    std::vector<std::string> names;
+    std::set<std::string, std::less<>> seen;
+    for (const Token& t : tokens) {
+        if (t.kind == TokenKind::Parameter && seen.insert(t.text).second) names.push_back(t.text);
+    }
+    return names;
+}
+
 }  // namespace
 
 bool isSchemaName(std::string_view upperName) {
@@ -1103,6 +1306,7 @@ bool isSchemaName(std::string_view upperName) {
 }
 
 Translation translate(std::string_view sql, const CatalogLookup& catalog) {
+    rejectOverlong(sql);
     std::vector<Token> tokens = NameResolver(tokenize(sql), catalog).run();
     // A trailing ";" ends the text of a plain statement, as the tools send it.
     const StatementKind kind = kindOf(tokens);
@@ -1110,31 +1314,27 @@ Translation translate(std::string_view sql, const CatalogLookup& catalog) {
         while (!tokens.empty() && tokens.back().isSymbol(";"))
             tokens.pop_back();
     }
-    if (tokens.empty()) raise(900, "invalid SQL statement");
+    if (tokens.empty()) raise(kInvalidSqlStatement);
+    std::vector<std::string> parameters = parametersOf(tokens);
     Translation tr;
     switch (kind) {
         case StatementKind::Block:
             tr = translateBlock(sql, tokens, catalog);
             break;
         case StatementKind::CreateTable:
-            tr = translateCreateTable(tokens);
+            tr = translateCreateTable(tokens, sql);
             break;
         case StatementKind::CreateSequence:
             tr = translateCreateSequence(tokens);
             break;
         case StatementKind::AddForeignKey:
-            tr = translateForeignKey(tokens);
+            tr = translateForeignKey(tokens, sql);
             break;
         default:
             tr.kind = kind;
-            tr.sql = translateQuery(tokens, kind, &tr.columnSizes);
+            tr.sql = translateQuery(std::move(tokens), kind, sql, &tr.columnSizes);
     }
-    for (const Token& t : tokens) {
-        if (t.kind == TokenKind::Parameter &&
-            std::find(tr.parameters.begin(), tr.parameters.end(), t.text) == tr.parameters.end()) {
-            tr.parameters.push_back(t.text);
-        }
-    }
+    tr.parameters = std::move(parameters);
     return tr;
 }
 

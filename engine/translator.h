@@ -15,9 +15,9 @@ enum class StatementKind {
     Update,
     Delete,
     Block,           // BEGIN ... END;
-    CreateTable,     // column kinds become checks; the primary key name is recorded
+    CreateTable,     // column kinds become checks; primary key name and foreign keys recorded
     CreateSequence,  // kept in the engine's sequence table
-    AddForeignKey,   // ALTER TABLE ... ADD CONSTRAINT ... FOREIGN KEY: enforced by triggers
+    AddForeignKey,   // ALTER TABLE ... FOREIGN KEY or REFERENCES: enforced by triggers
     Transaction,     // COMMIT, ROLLBACK, SAVEPOINT
     Other,           // other DDL, passed on after name resolution
 };
@@ -37,11 +37,11 @@ struct SequenceDefinition {
 };
 
 struct ForeignKeyDefinition {
-    std::string name;  // SCHEMA.NAME, in the child's schema
+    std::string name;  // SCHEMA.NAME, in the child's schema; empty: the engine names it
     std::string childTable;
     std::vector<std::string> childColumns;
     std::string parentTable;
-    std::vector<std::string> parentColumns;
+    std::vector<std::string> parentColumns;  // empty: the parent's primary key
 };
 
 struct Translation {
@@ -53,7 +53,7 @@ struct Translation {
     std::vector<int> columnSizes;
     std::vector<BlockStep> steps;
     SequenceDefinition sequence;
-    ForeignKeyDefinition foreignKey;
+    std::vector<ForeignKeyDefinition> foreignKeys;  // AddForeignKey: one; CreateTable: declared
     std::string primaryKeyName;  // CreateTable: SCHEMA.PK_NAME, empty when unnamed
     std::string tableName;       // CreateTable: SCHEMA.TABLE
 };

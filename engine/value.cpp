@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "engine/error.h"
+#include "engine/errors.h"
 
 namespace virno::engine {
 
@@ -123,7 +124,12 @@ std::optional<double> parseNumber(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (!std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+void checkNumberRange(double value) {
+    if (!std::isfinite(value)) raise(kNumericOverflow);
 }
 
 std::int64_t Value::asInteger() const {
@@ -145,7 +151,7 @@ double Value::asDouble() const {
         default:
             break;
     }
-    raise(1722, "invalid number");
+    raise(kInvalidNumber);
 }
 
 std::string Value::asText() const {
@@ -173,7 +179,7 @@ DateTime Value::asDateTime() const {
     if (auto text = std::get_if<std::string>(&data_)) {
         if (auto d = DateTime::fromIso(*text)) return *d;
     }
-    raise(1858, "a non-numeric character was found where a numeric was expected");
+    raise(kNonNumericCharacter);
 }
 
 const Blob& Value::asBlob() const {

@@ -75,7 +75,12 @@ class Value {
 // ".5" for one half (as TO_CHAR without a format gives it).
 std::string numberToText(double value);
 
-// Parses a whole text as a number (blanks around it allowed); nullopt when it is not one.
+// Parses a whole text as a number (blanks around it allowed); nullopt when it is not one. The
+// server spells no infinity and no "not a number", so "inf" and "nan" are not numbers.
 std::optional<double> parseNumber(std::string_view text);
+
+// The server holds no infinite number (nor "not a number"): such a result of a calculation is
+// its numeric overflow, ORA-01426.
+void checkNumberRange(double value);
 
 }  // namespace virno::engine

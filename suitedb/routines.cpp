@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/error.h"
+#include "engine/errors.h"
 #include "suitedb/cnpj.h"
 #include "suitedb/suitedb.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 void expectArguments(const Arguments& args, size_t count) {
     if (args.size() != count) {
-        engine::raise(6553, "PLS-306: wrong number or types of arguments in call");
+        engine::raise(engine::kWrongArgumentsInCall);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "suitedb/suitedb.h"
 
+#include "engine/cleanup.h"
 #include "engine/error.h"
+#include "engine/errors.h"
 
 namespace virno::suitedb {
 
@@ -14,13 +16,12 @@ namespace {
 // A script runs whole or not at all.
 void runAtomically(engine::Connection& connection, std::string_view script) {
     connection.begin();
-    try {
-        connection.executeScript(script);
-        connection.commit();
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
+    engine::onFailure(
+        [&] {
+            connection.executeScript(script);
+            connection.commit();
+        },
+        [&] { connection.rollback(); });
 }
 
 }  // namespace
@@ -46,8 +47,7 @@ std::unique_ptr<engine::Connection> open(const std::string& path, OpenMode mode)
     installRoutines(*connection);
     if (hasSchema(*connection)) return connection;
     if (mode == OpenMode::Existing) {
-        engine::raise(12154, "TNS:could not resolve the connect identifier specified",
-                      path + " holds no suite database");
+        engine::raise(engine::kCannotResolveConnectIdentifier, path + " holds no suite database");
     }
     createSchema(*connection);
     if (mode == OpenMode::CreateDemo) seedDemoData(*connection);

@@ -242,7 +242,8 @@ CREATE TABLE VIRNO.CONFIG_VIRNO (
   ID_CONFIG                      NUMBER(4)       NOT NULL,
   MASCARA_CNPJ                   VARCHAR2(40),
   MASCARA_CPF                    VARCHAR2(40),
-  -- Seconds a point-of-sale register's web service may take to answer; 10 when empty.
+  -- Seconds a point-of-sale register's web service may take to answer, 1 to 300; 10 when
+  -- empty or outside that range. The suite's own databases lack this column (also 10).
   TEMPO_LIMITE_WS_PDV            NUMBER(5),
   CONSTRAINT PK_CONFIG_VIRNO PRIMARY KEY (ID_CONFIG)
 );

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/error.h"
+#include "tests/support/database_error.h"
 #include "tests/support/demo_database.h"
 
 namespace virno::engine {
 namespace {
 
 using testing::columnNames;
+using testing::errorCode;
 using testing::lines;
 using testing::openDemo;
 using testing::rows;
@@ -22,15 +24,6 @@ void expectRows(Connection& c, const std::vector<Case>& cases) {
         SCOPED_TRACE(k.sql);
         EXPECT_EQ(rows(c, k.sql), k.expected);
     }
-}
-
-int errorCode(Connection& c, const std::string& sql, const Parameters& parameters = {}) {
-    try {
-        c.execute(sql, parameters);
-    } catch (const DatabaseError& e) {
-        return e.code();
-    }
-    return 0;
 }
 
 class Dialect : public ::testing::Test {
@@ -407,6 +400,98 @@ TEST_F(Dialect, TextColumnsReportTheirWidth) {
     EXPECT_EQ(s.columnSize(2), 20);
     EXPECT_EQ(s.columnSize(3), 0);
     EXPECT_FALSE(s.step());
+}
+
+}  // namespace
+}  // namespace virno::engine
+
+namespace virno::engine {
+namespace {
+
+// A text result of SQL holds at most 4000 bytes on the server: RPAD and LPAD results longer than
+// that are cut to it, on a character boundary, however wide the requested width.
+TEST_F(Dialect, PaddedTextsStopAtTheServersTextLimit) {
+    const struct {
+        const char* expression;
+        size_t bytes;
+        size_t characters;
+        const char* head;  // the result starts with it
+        const char* tail;  // and ends with it
+    } cases[] = {
+        {"RPAD('x', 5000)", 4000, 4000, "x ", "  "},
+        {"RPAD('x', 300000000, '*')", 4000, 4000, "x*", "**"},
+        {"RPAD('x', 1e300, '*')", 4000, 4000, "x*", "**"},
+        {"LPAD('x', 5000, '*')", 4000, 4000, "**", "**"},
+        {"RPAD('x', 4000, '*')", 4000, 4000, "x*", "*"},
+        {"LPAD('x', 4000, '*')", 4000, 4000, "**", "*x"},
+        // Two-byte characters: the last one that would cross the limit is left out.
+        {"RPAD('x', 5000, 'ç')", 3999, 2000, "xç", "çç"},
+        {"RPAD('ação', 5000, 'ç')", 4000, 2001, "açãoç", "ç"},
+        {"LPAD('ação', 2500, 'ã')", 4000, 2000, "ãã", "ãã"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.expression);
+        const std::string sql = std::string("SELECT ") + k.expression + " FROM DUAL";
+        const std::string text = c->scalar(sql).asText();
+        EXPECT_EQ(text.size(), k.bytes);
+        EXPECT_EQ(
+            c->scalar("SELECT LENGTH(" + std::string(k.expression) + ") FROM DUAL").asInteger(),
+            static_cast<std::int64_t>(k.characters));
+        EXPECT_TRUE(text.starts_with(k.head)) << text.substr(0, 16);
+        EXPECT_TRUE(text.ends_with(k.tail))
+            << text.substr(text.size() - std::min<size_t>(16, text.size()));
+    }
+}
+
+TEST_F(Dialect, PaddedColumnWidthsFollowTheTextLimit) {
+    Statement s = c->prepare(
+        "select rpad(' ', 300000000) a, lpad('x', 4001, '*') b, rpad('x', 4000) c, "
+        "lpad('x', 12) d, rpad('x', 99999999999999999999) e from dual");
+    EXPECT_EQ(s.columnSize(0), 4000);
+    EXPECT_EQ(s.columnSize(1), 4000);
+    EXPECT_EQ(s.columnSize(2), 4000);
+    EXPECT_EQ(s.columnSize(3), 12);
+    EXPECT_EQ(s.columnSize(4), 4000);
+    ASSERT_TRUE(s.step());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_LE(s.column(i).asText().size(), static_cast<size_t>(s.columnSize(i))) << i;
+}
+
+// Bytes that are not UTF-8 stay the bytes they were: no text function reads them as another
+// encoding, and the valid characters around them are still converted.
+TEST_F(Dialect, InvalidUtf8BytesPassThroughTextFunctionsUnchanged) {
+    const struct {
+        const char* what;
+        const char* function;
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {"Latin-1 byte", "UPPER(:T)", "caf\xE9 a\xC3\xA7\xC3\xA3o", "CAF\xE9 A\xC3\x87\xC3\x83O"},
+        {"Latin-1 byte", "LOWER(:T)", "\xC9T\xC9 \xC3\x87\xC3\x83O", "\xC9t\xC9 \xC3\xA7\xC3\xA3o"},
+        {"cut sequence at the end", "UPPER(:T)", "ab\xC3", "AB\xC3"},
+        {"cut sequence before a letter", "UPPER(:T)", "\xE2\x82z", "\xE2\x82Z"},
+        {"stray continuation byte", "UPPER(:T)", "\x80x\xBF", "\x80X\xBF"},
+        {"overlong slash", "UPPER(:T)",
+         "\xC0\xAF"
+         "a",
+         "\xC0\xAF"
+         "A"},
+        {"overlong three bytes", "LOWER(:T)", "\xE0\x80\xC1Q", "\xE0\x80\xC1q"},
+        {"encoded surrogate", "UPPER(:T)", "\xED\xA0\x80z", "\xED\xA0\x80Z"},
+        {"beyond the last code point", "UPPER(:T)", "\xF4\x90\x80\x80q", "\xF4\x90\x80\x80Q"},
+        {"byte that starts nothing", "LOWER(:T)", "\xFF\xFEW", "\xFF\xFEw"},
+        {"characters counted around it", "SUBSTR(:T, 4)", "caf\xE9!", "\xE9!"},
+        {"padded around it", "RPAD(:T, 3, '-')", "\xE9", "\xE9--"},
+        {"trimmed around it", "TRIM(:T)", " \xE9 ", "\xE9"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        SCOPED_TRACE(k.function);
+        EXPECT_EQ(
+            c->scalar(std::string("SELECT ") + k.function + " FROM DUAL", {{"T", Value(k.input)}})
+                .asText(),
+            k.expected);
+    }
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <limits>
+#include <stdexcept>
 
 #include "engine/error.h"
+#include "engine/errors.h"
 #include "suitedb/suitedb.h"
+#include "tests/support/database_error.h"
 #include "tests/support/demo_database.h"
 
 namespace virno::engine {
@@ -202,6 +206,217 @@ TEST_F(Errors, InjectedFaultsStrikeTheChosenStatementOnly) {
     c->rollback();
     EXPECT_EQ(testing::rows(*c, "SELECT ID FROM VIRNO.T_ERRO ORDER BY ID"),
               (std::vector<std::string>{"1", "3"}));
+}
+
+}  // namespace
+}  // namespace virno::engine
+
+namespace virno::engine {
+namespace {
+
+// A number beyond what the server holds is its overflow error, never "inf".
+TEST_F(Errors, NumbersBeyondTheRangeOverflowAsOnTheServer) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const char* overflow = "ORA-01426: numeric overflow";
+    const Failure failures[] = {
+        {"TRUNC of a product", "SELECT TRUNC(1e308*10) FROM DUAL", {}, 1426, overflow},
+        {"plain product", "SELECT 1e308*10 FROM DUAL", {}, 1426, overflow},
+        {"negative product", "SELECT -1e308*10 AS X FROM DUAL", {}, 1426, overflow},
+        {"sum of rows",
+         "SELECT SUM(V) FROM (SELECT 1e308 V FROM DUAL UNION ALL SELECT 1e308 FROM DUAL)",
+         {},
+         1426,
+         overflow},
+        {"through NVL", "SELECT NVL(1e308*10, 0) FROM DUAL", {}, 1426, overflow},
+        {"written as text", "SELECT TO_CHAR(1e308*10) FROM DUAL", {}, 1426, overflow},
+        {"inside a condition", "SELECT 1 FROM DUAL WHERE TRUNC(1e308*10) > 0", {}, 1426, overflow},
+        {"stored", "INSERT INTO VIRNO.T_ERRO (ID) VALUES (1e308*10)", {}, 1426, overflow},
+        {"bound",
+         "INSERT INTO VIRNO.T_ERRO (ID) VALUES (:N)",
+         {{"N", Value(infinity)}},
+         1426,
+         overflow},
+        {"bound into a function",
+         "SELECT TRUNC(:N) FROM DUAL",
+         {{"N", Value(-infinity)}},
+         1426,
+         overflow},
+        {"infinity spelt as text",
+         "SELECT TO_NUMBER('inf') FROM DUAL",
+         {},
+         1722,
+         "ORA-01722: invalid number"},
+        {"not a number spelt as text",
+         "SELECT TRUNC('nan') FROM DUAL",
+         {},
+         1722,
+         "ORA-01722: invalid number"},
+    };
+    for (const Failure& f : failures)
+        expectFailure(f);
+    EXPECT_EQ(c->scalar("SELECT COUNT(*) FROM VIRNO.T_ERRO").asInteger(), 0);
+    // The largest numbers that fit still come back as they are, and no step inside TRUNC
+    // overflows for places far beyond a number's precision.
+    EXPECT_EQ(c->scalar("SELECT TRUNC(1e307*10) FROM DUAL").asDouble(), 1e308);
+    EXPECT_EQ(testing::rows(*c, "SELECT TRUNC(7.5, 400), TRUNC(123, -400) FROM DUAL"),
+              (std::vector<std::string>{"7.5|0"}));
+}
+
+// A foreign key holds whichever way it was declared: inside CREATE TABLE (named or not, on the
+// column or on the table) as well as by ALTER TABLE.
+class DeclaredForeignKeys : public Errors {
+  protected:
+    void SetUp() override {
+        Errors::SetUp();
+        c->executeScript(R"(
+            CREATE TABLE VIRNO.T_PAI (ID NUMBER NOT NULL, CONSTRAINT PK_T_PAI PRIMARY KEY (ID));
+            INSERT INTO VIRNO.T_PAI (ID) VALUES (1);
+            INSERT INTO VIRNO.T_PAI (ID) VALUES (2);
+            CREATE TABLE VIRNO.T_TABELA (ID NUMBER, PAI NUMBER,
+                CONSTRAINT FK_T_TABELA FOREIGN KEY (PAI) REFERENCES VIRNO.T_PAI (ID));
+            CREATE TABLE VIRNO.T_COLUNA (ID NUMBER,
+                PAI NUMBER CONSTRAINT FK_T_COLUNA REFERENCES VIRNO.T_PAI (ID) NOT NULL);
+            CREATE TABLE VIRNO.T_SEM_NOME (ID NUMBER, PAI NUMBER REFERENCES VIRNO.T_PAI);
+            CREATE TABLE VIRNO.T_SEM_NOME2 (ID NUMBER, PAI NUMBER,
+                FOREIGN KEY (PAI) REFERENCES VIRNO.T_PAI (ID));
+            CREATE TABLE VIRNO.T_ALTER (ID NUMBER, PAI NUMBER);
+            ALTER TABLE VIRNO.T_ALTER ADD CONSTRAINT FK_T_ALTER FOREIGN KEY (PAI) REFERENCES VIRNO.T_PAI (ID);
+        )");
+    }
+
+    // The server's text up to the constraint's name, which the server makes up for an unnamed
+    // key ("VIRNO.SYS_C...").
+    void expectViolation(const std::string& sql, int code, const std::string& constraint) {
+        SCOPED_TRACE(sql);
+        try {
+            c->execute(sql);
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.code(), code);
+            const std::string start =
+                "ORA-0" + std::to_string(code) + ": integrity constraint (" + constraint;
+            EXPECT_EQ(e.serverText().rfind(start, 0), 0u) << e.serverText();
+        }
+    }
+};
+
+TEST_F(DeclaredForeignKeys, HoldWhicheverWayTheyWereDeclared) {
+    const struct {
+        const char* table;
+        const char* constraint;
+    } children[] = {
+        {"VIRNO.T_TABELA", "VIRNO.FK_T_TABELA)"}, {"VIRNO.T_COLUNA", "VIRNO.FK_T_COLUNA)"},
+        {"VIRNO.T_SEM_NOME", "VIRNO.SYS_C"},      {"VIRNO.T_SEM_NOME2", "VIRNO.SYS_C"},
+        {"VIRNO.T_ALTER", "VIRNO.FK_T_ALTER)"},
+    };
+    for (const auto& k : children) {
+        SCOPED_TRACE(k.table);
+        const std::string table = k.table;
+        expectViolation("INSERT INTO " + table + " (ID, PAI) VALUES (1, 9)", 2291, k.constraint);
+        c->execute("INSERT INTO " + table + " (ID, PAI) VALUES (1, 1)");
+        expectViolation("UPDATE " + table + " SET PAI = 9", 2291, k.constraint);
+        expectViolation("DELETE VIRNO.T_PAI WHERE ID = 1", 2292, k.constraint);
+        expectViolation("UPDATE VIRNO.T_PAI SET ID = 7 WHERE ID = 1", 2292, k.constraint);
+        c->execute("UPDATE " + table + " SET PAI = 2");
+        c->execute("DELETE " + table);
+    }
+    EXPECT_EQ(c->scalar("SELECT COUNT(*) FROM VIRNO.T_PAI").asInteger(), 2);
+    // Two unnamed keys never share a made-up name.
+    c->execute("INSERT INTO VIRNO.T_SEM_NOME (ID, PAI) VALUES (1, 1)");
+    c->execute("INSERT INTO VIRNO.T_SEM_NOME2 (ID, PAI) VALUES (1, 2)");
+    std::string names[2];
+    for (int i = 0; i < 2; ++i) {
+        try {
+            c->execute("DELETE VIRNO.T_PAI WHERE ID = " + std::to_string(i + 1));
+        } catch (const DatabaseError& e) {
+            names[i] = e.serverText();
+        }
+    }
+    EXPECT_FALSE(names[0].empty());
+    EXPECT_NE(names[0], names[1]);
+}
+
+TEST_F(DeclaredForeignKeys, AKeyThatCannotBeKeptFailsTheStatementAndCreatesNothing) {
+    const Failure failures[] = {
+        {"referential action",
+         "CREATE TABLE VIRNO.T_NOVA (PAI NUMBER, CONSTRAINT FK_T_NOVA FOREIGN KEY (PAI) "
+         "REFERENCES VIRNO.T_PAI (ID) ON DELETE CASCADE)",
+         {},
+         3001,
+         "ORA-03001: unimplemented feature: ON DELETE in a foreign key"},
+        {"referential action on the column",
+         "CREATE TABLE VIRNO.T_NOVA (PAI NUMBER REFERENCES VIRNO.T_PAI (ID) ON DELETE SET NULL)",
+         {},
+         3001,
+         "ORA-03001: unimplemented feature: ON DELETE in a foreign key"},
+        {"missing parent table",
+         "CREATE TABLE VIRNO.T_NOVA (PAI NUMBER REFERENCES VIRNO.T_NAO_HA (ID))",
+         {},
+         942,
+         "ORA-00942: table or view does not exist"},
+        {"missing parent column",
+         "CREATE TABLE VIRNO.T_NOVA (PAI NUMBER, FOREIGN KEY (PAI) REFERENCES VIRNO.T_PAI "
+         "(NAO_HA))",
+         {},
+         904,
+         "ORA-00904: \"NAO_HA\": invalid identifier"},
+        {"column counts differ",
+         "CREATE TABLE VIRNO.T_NOVA (A NUMBER, B NUMBER, FOREIGN KEY (A, B) REFERENCES VIRNO.T_PAI "
+         "(ID))",
+         {},
+         2256,
+         "ORA-02256: number of referencing columns must match referenced columns"},
+        {"parent without a primary key",
+         "CREATE TABLE VIRNO.T_NOVA (PAI NUMBER REFERENCES VIRNO.T_ERRO)",
+         {},
+         2268,
+         "ORA-02268: referenced table does not have a primary key"},
+        {"referential action by ALTER TABLE",
+         "ALTER TABLE VIRNO.T_ALTER ADD CONSTRAINT FK_T_ALTER2 FOREIGN KEY (PAI) REFERENCES "
+         "VIRNO.T_PAI (ID) ON DELETE CASCADE",
+         {},
+         3001,
+         "ORA-03001: unimplemented feature: ON DELETE in a foreign key"},
+        {"column added with a reference",
+         "ALTER TABLE VIRNO.T_ALTER ADD AVO NUMBER REFERENCES VIRNO.T_PAI (ID)",
+         {},
+         3001,
+         "ORA-03001: unimplemented feature: this form of ALTER TABLE"},
+    };
+    for (const Failure& f : failures) {
+        expectFailure(f);
+        EXPECT_EQ(testing::errorCode(*c, "SELECT COUNT(*) FROM VIRNO.T_NOVA"), 942) << f.what;
+    }
+    EXPECT_EQ(testing::errorCode(*c, "SELECT AVO FROM VIRNO.T_ALTER"), 904);
+    // The statement runs once the key can be kept.
+    c->execute("CREATE TABLE VIRNO.T_NOVA (PAI NUMBER REFERENCES VIRNO.T_PAI (ID))");
+    expectViolation("INSERT INTO VIRNO.T_NOVA (PAI) VALUES (5)", 2291, "VIRNO.SYS_C");
+}
+
+// A text with variable parts takes them in order, and a call that gives too few or too many
+// parts is refused rather than raising a half-filled text.
+TEST(ServerErrorPatterns, FillTheirPartsInOrderAndRefuseAWrongCount) {
+    const ServerMessage filled =
+        kPlsqlCompilationError.with({"3", "7", "PLS-00201: identifier 'X' must be declared"});
+    EXPECT_EQ(filled.code, 6550);
+    EXPECT_EQ(oraText(filled),
+              "ORA-06550: line 3, column 7:\nPLS-00201: identifier 'X' must be declared");
+    EXPECT_EQ(kInvalidIdentifierNamed.with({"{}"}).text, "\"{}\": invalid identifier");
+    EXPECT_THROW(kPlsqlCompilationError.with({"3", "7"}), std::logic_error);
+    EXPECT_THROW(kInvalidIdentifierNamed.with({"A", "B"}), std::logic_error);
+    EXPECT_THROW(kInvalidIdentifierNamed.with({}), std::logic_error);
+}
+
+// A named error raises its own code and text, the technical detail kept apart.
+TEST(ServerErrors, RaiseTheirCodeAndTextWithTheDetailApart) {
+    try {
+        raise(kTableOrViewDoesNotExist, "no such table: T");
+        ADD_FAILURE() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.code(), kTableOrViewDoesNotExist.code);
+        EXPECT_EQ(e.serverText(), "ORA-00942: table or view does not exist");
+        EXPECT_EQ(e.technical(), "no such table: T");
+    }
 }
 
 }  // namespace

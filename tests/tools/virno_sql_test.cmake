@@ -48,3 +48,16 @@ execute_process(COMMAND "${SHELL}" "${WORK}/nao_existe.db" "select 1 from dual"
 if(rc EQUAL 0 OR EXISTS "${WORK}/nao_existe.db")
   message(FATAL_ERROR "a missing database was opened or created")
 endif()
+
+# A script line of a megabyte with a "/" every other character splits in one pass: the statement
+# on it fails as too deep, and the statement after it still runs.
+string(REPEAT "/1" 500000 chain)
+file(WRITE "${WORK}/long.sql" "SELECT 1${chain} FROM DUAL\n/\nSELECT 2 AS DOIS FROM DUAL\n/\n")
+execute_process(COMMAND "${SHELL}" "${db}" INPUT_FILE "${WORK}/long.sql"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "a statement nested too deep exited 0")
+endif()
+string(SUBSTRING "${err}" 0 200 errStart)
+expect_contains("${errStart}" "ORA-03095: expression level is too deep")
+expect_contains("${out}" "DOIS\n2\n")

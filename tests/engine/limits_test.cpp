@@ -1,0 +1,229 @@
+// Statements that must fail cleanly or answer in bounded time and memory: a NUL character, deep
+// nesting, and texts of many megabytes. A rewrite that is not linear in the statement's length
+// shows here as a test that outruns its ctest time limit.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/error.h"
+#include "engine/translator.h"
+#include "tests/support/database_error.h"
+#include "tests/support/demo_database.h"
+
+namespace virno::engine {
+namespace {
+
+const CatalogLookup kCatalog{[](const std::string&) { return false; },
+                             [](const std::string&) { return false; }};
+
+std::string repeated(std::string_view piece, size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+constexpr size_t kTenMegabytes = 10 * 1000 * 1000;
+
+class Limits : public ::testing::Test {
+  protected:
+    void SetUp() override { c = testing::openDemo(); }
+
+    std::vector<std::string> payments() {
+        return testing::rows(*c, "SELECT * FROM VIRNO_PDV.FORMA_PAGAMENTO ORDER BY 1");
+    }
+
+    std::unique_ptr<Connection> c;
+};
+
+// ---------------------------------------------------------------------------------------------
+// NUL characters
+
+TEST_F(Limits, ANulCharacterAnywhereFailsAndChangesNothing) {
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string sql;
+    } cases[] = {
+        {"update, NUL before WHERE",
+         "UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'X' \0 WHERE CODIGO_FORMA_PAGAMENTO = "
+         "7"s},
+        {"delete, NUL before WHERE",
+         "DELETE VIRNO_PDV.FORMA_PAGAMENTO \0 WHERE CODIGO_FORMA_PAGAMENTO = 7"s},
+        {"update, NUL inside the literal",
+         "UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'X\0Y' WHERE CODIGO_FORMA_PAGAMENTO = "
+         "7"s},
+        {"delete, NUL inside a comment", "DELETE VIRNO_PDV.FORMA_PAGAMENTO /* \0 */"s},
+        {"block, NUL between its steps", "BEGIN DELETE VIRNO_PDV.FORMA_PAGAMENTO; \0 NULL; END;"s},
+    };
+    const std::vector<std::string> before = payments();
+    ASSERT_EQ(before.size(), 11u);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        try {
+            c->execute(k.sql);
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.code(), 911);
+            EXPECT_EQ(e.serverText(), "ORA-00911: invalid character");
+        }
+        EXPECT_EQ(payments(), before);
+    }
+}
+
+TEST(LimitsOfScripts, ANulCharacterFailsTheScriptBeforeAnyStatementIsSplitOff) {
+    using namespace std::string_literals;
+    EXPECT_EQ(testing::errorCode([] { splitScript("DELETE A;\nDELETE B \0;\n"s); }), 911);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Nesting
+
+struct Nested {
+    const char* what;
+    std::function<std::string(size_t depth)> sql;
+};
+
+const Nested kNestedShapes[] = {
+    {"parentheses",
+     [](size_t d) { return "SELECT " + repeated("(", d) + "1" + repeated(")", d) + " FROM DUAL"; }},
+    {"function calls",
+     [](size_t d) {
+         return "SELECT " + repeated("NVL(", d) + "1" + repeated(",2)", d) + " FROM DUAL";
+     }},
+    {"sub-selects",
+     [](size_t d) {
+         return repeated("SELECT (", d) + "SELECT 1 FROM DUAL" + repeated(") FROM DUAL", d);
+     }},
+    {"concatenations",
+     [](size_t d) {
+         return "SELECT " + repeated("('a' || ", d) + "'b'" + repeated(")", d) + " FROM DUAL";
+     }},
+    {"numbers compared in a list",
+     [](size_t d) {
+         return "SELECT 1 FROM DUAL WHERE 1 IN " + repeated("(", d) + "1" + repeated(")", d);
+     }},
+    {"a block step",
+     [](size_t d) {
+         return "BEGIN DELETE VIRNO_PDV.FORMA_PAGAMENTO WHERE 1 = " + repeated("(", d) + "2" +
+                repeated(")", d) + "; END;";
+     }},
+    {"a table's columns",  // the column list is one level of the depth
+     [](size_t d) {
+         return "CREATE TABLE VIRNO.T_FUNDO_" + std::to_string(d) + " (X NUMBER CHECK " +
+                repeated("(", d - 1) + "X > 0" + repeated(")", d - 1) + ")";
+     }},
+};
+
+TEST(LimitsOfNesting, TheRewriteRefusesNestingPastItsLimitWithoutCrashing) {
+    for (const Nested& shape : kNestedShapes) {
+        SCOPED_TRACE(shape.what);
+        EXPECT_EQ(testing::errorCode([&] { translate(shape.sql(255), kCatalog); }), 0);
+        for (size_t depth : {256, 40000}) {
+            SCOPED_TRACE(depth);
+            try {
+                translate(shape.sql(depth), kCatalog);
+                ADD_FAILURE() << "no error";
+            } catch (const DatabaseError& e) {
+                EXPECT_EQ(e.serverText(), "ORA-03095: expression level is too deep, maximum 255");
+            }
+        }
+    }
+}
+
+TEST_F(Limits, NestingFailsWithTheServersErrorWhereverTheLimitLies) {
+    // Shallow nesting answers; deeper nesting fails alike whether the rewrite or the embedded
+    // engine's parser meets its limit first, and changes nothing.
+    const std::vector<std::string> before = payments();
+    for (const Nested& shape : kNestedShapes) {
+        SCOPED_TRACE(shape.what);
+        EXPECT_EQ(testing::errorCode([&] { c->execute(shape.sql(8)); }), 0);
+        for (size_t depth : {200, 40000}) {
+            SCOPED_TRACE(depth);
+            try {
+                c->execute(shape.sql(depth));
+                ADD_FAILURE() << "no error";
+            } catch (const DatabaseError& e) {
+                // Inside a block the step's error comes as the block's compile error.
+                EXPECT_NE(e.serverText().find("ORA-03095: expression level is too deep"),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+    }
+    EXPECT_EQ(payments(), before);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Large statements: each answers or fails within its ctest time limit.
+
+constexpr size_t kLimit = 1024 * 1024;  // the longest statement the engine takes
+
+// "SELECT <head><piece><piece>... FROM DUAL" as long as the engine takes.
+std::string longestSelect(std::string_view head, std::string_view piece,
+                          std::string_view tail = " FROM DUAL") {
+    const size_t room = kLimit - std::string_view("SELECT ").size() - head.size() - tail.size();
+    return "SELECT " + std::string(head) + repeated(piece, room / piece.size()) + std::string(tail);
+}
+
+TEST_F(Limits, AStatementPastTheLengthLimitFailsBeforeItIsRewritten) {
+    for (std::string_view piece : {"+1", "/1", "||'a'", " AND 1 = 1"}) {
+        SCOPED_TRACE(piece);
+        const std::string sql =
+            "SELECT 1 FROM DUAL WHERE 1 = 1" + repeated(piece, kTenMegabytes / piece.size());
+        try {
+            c->execute(sql);
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.serverText(), "ORA-64621: SQL statement length (" +
+                                          std::to_string(sql.size()) +
+                                          ") exceeds maximum allowed length (1048576)");
+        }
+    }
+}
+
+TEST_F(Limits, ANumericInListOfManyItemsAnswers) {
+    std::string list = "1";
+    for (int i = 2; i <= 100000; ++i)
+        list += "," + std::to_string(i);
+    EXPECT_EQ(testing::rows(*c,
+                            "SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO WHERE "
+                            "CODIGO_FORMA_PAGAMENTO IN (" +
+                                list + ") AND CODIGO_FORMA_PAGAMENTO NOT IN (-1, 5)"),
+              std::vector<std::string>{"10"});
+}
+
+TEST_F(Limits, ArithmeticChainsAsLongAsTakenFailAsTooDeep) {
+    for (std::string_view piece : {"+1", "/1"}) {
+        SCOPED_TRACE(piece);
+        EXPECT_EQ(testing::errorCode([&] { c->execute(longestSelect("1", piece)); }), 3095);
+    }
+}
+
+TEST_F(Limits, ConditionsAsLongAsTakenFailAsTooDeep) {
+    EXPECT_EQ(testing::errorCode([&] {
+                  c->execute(longestSelect("COUNT(*)", " AND 1 = 1", " FROM DUAL WHERE 1 = 1"));
+              }),
+              3095);
+}
+
+TEST_F(Limits, AConcatenationAsLongAsTakenAnswers) {
+    const std::string sql = longestSelect("LENGTH('b'", "||'a'", ") FROM DUAL");
+    const size_t pieces =
+        (sql.size() - std::string_view("SELECT LENGTH('b') FROM DUAL").size()) / 5;
+    EXPECT_EQ(testing::rows(*c, sql), std::vector<std::string>{std::to_string(pieces + 1)});
+}
+
+TEST(LimitsOfScripts, ALongLineOfSlashesSplitsInOnePass) {
+    constexpr size_t kLineBytes = 2 * 1000 * 1000;
+    const std::string script =
+        "SELECT 1" + repeated("/1", kLineBytes / 2) + " FROM DUAL\n/\nSELECT 2 FROM DUAL\n  /  \n";
+    const std::vector<std::string> statements = splitScript(script);
+    ASSERT_EQ(statements.size(), 2u);
+    EXPECT_EQ(statements[0].size(), kLineBytes + 19);
+    EXPECT_EQ(statements[1], "\nSELECT 2 FROM DUAL\n  ");
+}
+
+}  // namespace
+}  // namespace virno::engine

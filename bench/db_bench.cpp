@@ -3,7 +3,8 @@
 // ReadEveryField: a query over the payment-method rows (VIRNO_BENCH_ROWS, default 100000),
 // opened and every field of every row read; against stepping the same statement through the
 // engine and reading each column. Both alternate in every iteration; "ratio" is query time over
-// engine time.
+// engine time. "cpu_ratio" is the same over the thread's processor time (user and system), which
+// other processes on a busy machine disturb far less than the elapsed time.
 //
 // FirstRowsOfALargeTable: open a query over a table and read its first 100 rows, on a table of
 // 10,000 rows and on one of VIRNO_BENCH_LARGE rows (default 1,000,000). "ratio" is the time on
@@ -11,6 +12,7 @@
 // follows the rows visited, not the table.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +30,12 @@ double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 std::int64_t readQuery(db::Query& q) {
     std::int64_t checksum = 0;
     q.open();
@@ -43,8 +51,10 @@ std::int64_t readQuery(db::Query& q) {
 std::int64_t readStatement(engine::Connection& c, const char* sql) {
     engine::Statement s = c.prepare(sql);
     std::int64_t checksum = 0;
+    // Counted once, as the query counts its fields once.
+    const int columns = s.columnCount();
     while (s.step()) {
-        for (int i = 0; i < s.columnCount(); ++i)
+        for (int i = 0; i < columns; ++i)
             checksum += static_cast<std::int64_t>(s.column(i).kind());
     }
     return checksum;
@@ -82,18 +92,25 @@ void ReadEveryField(benchmark::State& state) {
     db::Query q("Data_Base", catalogue.session);
     q.sql().add(sql);
     Clock::duration layer{}, engine{};
+    double layerCpu = 0, engineCpu = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
+        const double c0 = threadCpuSeconds();
         benchmark::DoNotOptimize(readStatement(catalogue.connection(), sql));
         const auto t1 = Clock::now();
+        const double c1 = threadCpuSeconds();
         benchmark::DoNotOptimize(readQuery(q));
         const auto t2 = Clock::now();
+        const double c2 = threadCpuSeconds();
         engine += t1 - t0;
         layer += t2 - t1;
+        engineCpu += c1 - c0;
+        layerCpu += c2 - c1;
         state.SetIterationTime(seconds(t2 - t1));
     }
     state.counters["rows"] = bench::rowCount();
     state.counters["ratio"] = seconds(layer) / seconds(engine);
+    state.counters["cpu_ratio"] = layerCpu / engineCpu;
 }
 BENCHMARK(ReadEveryField)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -11,8 +11,6 @@ namespace virno::db {
 
 namespace {
 
-const Value kNull;
-
 FieldKind fieldKindOf(engine::ColumnKind kind) {
     switch (kind) {
         case engine::ColumnKind::Number:
@@ -110,10 +108,6 @@ void Param::setValue(Value value) {
 
 Field::Field(Query& query, int index, std::string name, FieldKind kind, int size)
     : query_(query), index_(index), name_(std::move(name)), kind_(kind), size_(size) {}
-
-const Value& Field::value() const {
-    return query_.currentValue(index_);
-}
 
 const Value& Field::oldValue() const {
     return query_.originalValue(index_);
@@ -251,7 +245,7 @@ void Query::open() {
     defineFields(statement);
     cursor_.emplace(std::move(statement));
     rows_.clear();
-    store_.clear();
+    store_.reset(fields_.size());
     layoutChanged();
     if (hasRow)
         storeCursorRow();
@@ -282,7 +276,7 @@ void Query::close() {
     if (!active()) return;
     cursor_.reset();
     rows_.clear();
-    store_.clear();
+    store_.reset(0);
     layoutChanged();
     fields_.clear();
     editBuffer_.clear();
@@ -316,9 +310,10 @@ void Query::refresh() {
 // ---------------------------------------------------------------------------------------------
 // Fields and rows
 
-Field& Query::field(int index) {
-    if (index < 0 || index >= fieldCount()) throw DbError("Field index out of range");
-    return *fields_[static_cast<size_t>(index)];
+const Value Query::kNull;
+
+void Query::fieldIndexOutOfRange() {
+    throw DbError("Field index out of range");
 }
 
 Field* Query::findField(const std::string& name) {
@@ -332,21 +327,6 @@ Field* Query::findField(const std::string& name) {
 Field& Query::fieldByName(const std::string& name) {
     if (Field* f = findField(name)) return *f;
     throw DbError("Field '" + name + "' not found");
-}
-
-const Query::Row* Query::currentRow() const {
-    return current_ ? &rows_[*current_] : nullptr;
-}
-
-Query::Row* Query::currentRow() {
-    return current_ ? &rows_[*current_] : nullptr;
-}
-
-const Value& Query::currentValue(int field) const {
-    const auto i = static_cast<size_t>(field);
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return editBuffer_.at(i);
-    const Row* row = currentRow();
-    return row ? values(*row)[i] : kNull;
 }
 
 const Value& Query::originalValue(int field) const {
@@ -376,21 +356,9 @@ void Query::setFieldValue(int field, Value value) {
     notifyRecordChanged(fields_[i].get());
 }
 
-Value* Query::storeRow() {
-    constexpr size_t kRowsPerBlock = 256;
-    if (store_.empty() || rowsInLastBlock_ == kRowsPerBlock) {
-        // Default-initialised: each Value starts null without the block being zero-filled first.
-        store_.push_back(std::unique_ptr<Value[]>(
-            new Value[kRowsPerBlock * std::max<size_t>(fields_.size(), 1)]));
-        rowsInLastBlock_ = 0;
-    }
-    return store_.back().get() + fields_.size() * rowsInLastBlock_++;
-}
-
 void Query::storeCursorRow() {
-    Value* stored = storeRow();
-    for (int i = 0; i < fieldCount(); ++i)
-        stored[i] = cursor_->column(i);
+    const engine::Statement& cursor = *cursor_;
+    Value* stored = store_.add([&](size_t i) { return cursor.column(static_cast<int>(i)); });
     rows_.emplace_back().stored = stored;
 }
 
@@ -576,7 +544,7 @@ void Query::append() {
 void Query::insertRowAt(size_t at) {
     fire(beforeInsert);
     Row row;
-    row.stored = storeRow();
+    row.stored = store_.addNulls();
     rows_.insert(rows_.begin() + static_cast<long>(at), std::move(row));
     layoutChanged();
     editBuffer_.assign(fields_.size(), Value());
@@ -759,7 +727,7 @@ void Query::cancelUpdates() {
 // Ends the cache: rows of the status `dropped` go, the others keep what `keep` leaves in
 // them and count as unchanged; the current row stays where it can.
 void Query::settleCache(UpdateStatus dropped, const std::function<void(Row&)>& keep) {
-    std::vector<Row> settled;
+    Rows settled;
     settled.reserve(rows_.size());
     std::optional<size_t> standing;
     for (size_t i = 0; i < rows_.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "db/row_store.h"
 #include "db/session.h"
 #include "db/string_list.h"
 #include "engine/connection.h"
@@ -150,6 +151,14 @@ struct UpdateSql {
 
 // A query: its statement as lines with named parameters, its rows fetched as they are visited,
 // typed fields, states and events, and cached updates applied through an update object.
+//
+// Errors: a failure of the database (reading the statement, running it, a change refused by a
+// rule of the table) is engine::DatabaseError with the server's code, thrown by the call that
+// reached the database: open(), execSql(), a move that reads more rows, post() and
+// deleteRecord() without cached updates, applyUpdates(). A misuse of this class is DbError: a
+// closed query, an unknown field or parameter, a parameter without a value, a field written
+// outside edit or insert state, a change without an update object. An event handler's
+// exception passes to the caller and stops the call where the event fired.
 class Query {
   public:
     using Event = std::function<void(Query&)>;
@@ -161,31 +170,46 @@ class Query {
 
     const std::string& databaseName() const { return databaseName_; }
     void setDatabaseName(std::string name);
+    // The session's connection of that name; DbError when the session has none.
     Database& database() const;
 
     // The statement; any change closes the query and renews its parameters.
     StringList& sql() { return sql_; }
     const StringList& sql() const { return sql_; }
 
+    // The statement's parameters, each once; param() and paramByName() throw DbError for an
+    // index or name it does not hold, findParam() returns null.
     int paramCount() const { return static_cast<int>(params_.size()); }
     Param& param(int index);
     Param& paramByName(const std::string& name);
     Param* findParam(const std::string& name);
 
+    // Runs the statement and reads its first row, in browse state on the first row; fires
+    // afterOpen. Nothing to do when open. Throws DbError for an unknown database or a parameter
+    // without a value, DatabaseError when the statement fails.
     void open();
+    // Drops the rows, fields and cached changes; fires afterClose. Nothing to do when closed.
     void close();
     bool active() const { return state_ != DataSetState::Inactive; }
-    // Runs a statement that returns no rows; returns the rows it changed.
+    // Runs a statement that returns no rows; returns the rows it changed. Fires no event.
+    // Throws as open().
     std::int64_t execSql();
-    // Reads the rows again, staying on the same row number where it can.
+    // Reads the rows again, staying on the same row number where it can; posts a pending edit
+    // first. Throws DbError when closed, and what open() throws.
     void refresh();
 
     int fieldCount() const { return static_cast<int>(fields_.size()); }
-    Field& field(int index);
+    Field& field(int index) {
+        if (index < 0 || index >= fieldCount()) fieldIndexOutOfRange();
+        return *fields_[static_cast<size_t>(index)];
+    }
+    // fieldByName() throws DbError for a name the rows do not hold, findField() returns null.
     Field& fieldByName(const std::string& name);
     Field* findField(const std::string& name);
 
-    // Navigation over the visible rows (deleted rows in the update cache are skipped).
+    // Navigation over the visible rows (deleted rows in the update cache are skipped). Each
+    // posts a pending edit first and fires afterScroll; DbError when closed, DatabaseError when
+    // reading more rows fails.
     void first();
     void next();
     void prior();
@@ -198,25 +222,44 @@ class Query {
     int fetchedRowCount() const { return static_cast<int>(rows_.size()); }
 
     DataSetState state() const { return state_; }
+    // A new row, all fields null, in insert state: before the current row (insert) or after
+    // the last (append, which reads every row). Posts a pending edit first; fires beforeInsert,
+    // then afterInsert. DbError when closed.
     void insert();
     void append();
+    // Edit state on the current row (insert state on an empty query); fires beforeEdit.
+    // Nothing to do while editing or inserting. DbError when closed.
     void edit();
+    // Writes the row being edited or inserted: controls first hand in what is being typed,
+    // beforePost fires, the change goes to the cache or, without cached updates, to the
+    // database at once, then afterPost fires. Nothing to do in browse state. DbError when
+    // closed or without an update object; DatabaseError when the database refuses the change,
+    // which leaves the row in its state with its input.
     void post();
+    // Drops the input of the row being edited, and the row itself when inserted; fires
+    // beforeCancel. Nothing to do in browse state.
     void cancel();
+    // Deletes the current row (cancels an insert): into the cache, or from the database at
+    // once without cached updates; fires beforeDelete, then afterDelete. DbError when closed,
+    // empty or without an update object; DatabaseError when the database refuses.
     void deleteRecord();
 
     bool cachedUpdates() const { return cachedUpdates_; }
+    // DbError when turning the cache off with changes pending.
     void setCachedUpdates(bool on);
     UpdateSql* updateObject() const { return updateObject_; }
     void setUpdateObject(UpdateSql* updates) { updateObject_ = updates; }
     bool updatesPending() const;
     UpdateStatus updateStatus() const;
-    // Runs the update object's statements for every cached change, in the order of the changes.
-    // A failure leaves the cache as it was.
+    // Runs the update object's statements for every cached change, in the order of the changes,
+    // posting a pending edit first. A failure leaves the cache as it was. Fires no event.
+    // DbError when closed, without an update object, or when a statement names a field the
+    // rows do not hold; DatabaseError when the database refuses a change.
     void applyUpdates();
-    // After the database commit: the applied changes leave the cache.
+    // After the database commit: the applied changes leave the cache. DbError when closed.
     void commitUpdates();
-    // Drops every change not yet applied; deleted rows come back.
+    // Drops every change not yet applied (and the input being edited); deleted rows come back.
+    // DbError when closed.
     void cancelUpdates();
 
     // Reads the remaining rows now (before a rollback ends the cursor).
@@ -246,8 +289,7 @@ class Query {
         std::vector<Value> current;
         std::vector<char> blobModified;
     };
-    // A row's values as read stand in a block of `store_`, which holds many rows each and never
-    // moves them.
+    // A row's values as read stand in `store_`, which never moves them.
     struct Row {
         Value* stored = nullptr;
         std::unique_ptr<RowChanges> changes;  // null while the row is as read
@@ -256,7 +298,6 @@ class Query {
     };
     std::span<const Value> original(const Row& row) const { return {row.stored, fields_.size()}; }
     std::span<Value> original(Row& row) { return {row.stored, fields_.size()}; }
-    Value* storeRow();
     std::span<const Value> values(const Row& row) const {
         return row.changes ? std::span<const Value>(row.changes->current) : original(row);
     }
@@ -268,9 +309,16 @@ class Query {
     void bindParams(engine::Statement& statement) const;
     bool fetchRow();
     void defineFields(const engine::Statement& statement);
-    const Row* currentRow() const;
-    Row* currentRow();
-    const Value& currentValue(int field) const;
+    const Row* currentRow() const { return current_ ? &rows_[*current_] : nullptr; }
+    Row* currentRow() { return current_ ? &rows_[*current_] : nullptr; }
+    const Value& currentValue(int field) const {
+        const auto i = static_cast<size_t>(field);
+        if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+            return editBuffer_.at(i);
+        const Row* row = currentRow();
+        return row ? values(*row)[i] : kNull;
+    }
+    [[noreturn]] static void fieldIndexOutOfRange();
     const Value& originalValue(int field) const;
     void setFieldValue(int field, Value value);
     bool fieldBlobModified(int field) const;
@@ -291,6 +339,8 @@ class Query {
     void notifyDataSetChanged();
     void notifyRecordChanged(Field* field);
 
+    static const Value kNull;
+
     Session& session_;
     std::string databaseName_;
     Database* attachedTo_ = nullptr;
@@ -298,9 +348,10 @@ class Query {
     std::vector<Param> params_;
     std::vector<std::unique_ptr<Field>> fields_;
     std::optional<engine::Statement> cursor_;  // while rows remain to be read
-    std::vector<Row> rows_;
-    std::vector<std::unique_ptr<Value[]>> store_;
-    size_t rowsInLastBlock_ = 0;
+    // Rows as read and as inserted, in order; a full read of a large result makes this long.
+    using Rows = std::vector<Row, BulkAllocator<Row>>;
+    Rows rows_;
+    RowStore store_;
     std::optional<size_t> current_;
     std::vector<Value> editBuffer_;
     std::vector<char> editBlobModified_;
@@ -317,5 +368,10 @@ class Query {
     std::uint64_t layoutVersion_ = 0;
     void layoutChanged();
 };
+
+// Here, where the compiler can inline it: a full read asks for every value of every row.
+inline const Value& Field::value() const {
+    return query_.currentValue(index_);
+}
 
 }  // namespace virno::db

@@ -161,6 +161,9 @@ bool Database::inTransaction() const {
 }
 
 void Database::startTransaction() {
+    // An unfinished read holds the snapshot it started on, and a transaction cannot wait for
+    // the write lock from an old snapshot: the rows are read first, as they were.
+    finishReads();
     connection().begin();
 }
 
@@ -170,9 +173,13 @@ void Database::commit() {
 
 void Database::rollback() {
     // A rollback ends the cursors of unfinished reads: their rows are read first.
+    finishReads();
+    connection().rollback();
+}
+
+void Database::finishReads() {
     for (Query* query : queries_)
         query->fetchAll();
-    connection().rollback();
 }
 
 void Database::attach(Query* query) {

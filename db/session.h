@@ -96,6 +96,7 @@ class Database {
     void attach(Query* query);
     void detach(Query* query);
     void checkClosed(const char* operation) const;
+    void finishReads();
 
     Session& session_;
     std::string name_;

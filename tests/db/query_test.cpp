@@ -5,30 +5,22 @@
 
 #include "tests/support/demo_session.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 
+#include "db/bulk_memory.h"
 #include "db/error.h"
 #include "db/query.h"
+#include "db/row_store.h"
 #include "engine/error.h"
+#include "payment/U_FormaPagamentoPDV_sql.h"
 #include "suitedb/suitedb.h"
 
 namespace virno::db {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::vector<std::string> kListStatement = {
-    "SELECT /*PRG# 9065*/ * FROM( ",
-    "  SELECT FP.*,",
-    "         EC.DESCRICAO ESPECIE_COBRANCA,",
-    "         TB.DESCRICAO TIPO_BAIXA",
-    "    FROM VIRNO_PDV.FORMA_PAGAMENTO FP,",
-    "         VIRNO_FIN.ESPECIE_COBRANCA EC,",
-    "         VIRNO_FIN.TIPO_BAIXA TB",
-    "   WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+)",
-    "     AND FP.CODIGO_TIPO_BAIXA   = TB.CODIGO_TIPO_BAIXA(+)",
-    "   ORDER BY FP.CODIGO_FORMA_PAGAMENTO",
-    ")"};
 
 const std::vector<std::string> kModify = {
     "update VIRNO_PDV.FORMA_PAGAMENTO",
@@ -48,37 +40,16 @@ const std::vector<std::string> kInsert = {
     "values",
     "  (:ID_FORMA_PAGAMENTO, :CODIGO_FORMA_PAGAMENTO, :DESCRICAO, :TIPO_PAGAMENTO, :ATIVO, "
     ":ID_ESPECIE_COBRANCA, :CODIGO_FORMA_PGTO_SEFAZ, :DESC_MEIO_PAGAMENTO_SEFAZ)"};
-const std::vector<std::string> kDelete = {"delete from VIRNO_PDV.FORMA_PAGAMENTO", "where",
-                                          "  ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO"};
+const std::vector<std::string> kDelete = {
+    "delete from VIRNO_PDV.FORMA_PAGAMENTO",
+    "where",
+    "  ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO",
+};
 
-// One demo database file per test, copied from one made for the whole suite.
+// One demo database file per test, on a session of the test's own.
 class DataAccess : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        templatePath() = virno::testing::processTempFile("template.db");
-        virno::testing::removeDatabaseFiles(templatePath());
-        suitedb::open(templatePath(), suitedb::OpenMode::CreateDemo);
-    }
-    static void TearDownTestSuite() { virno::testing::removeDatabaseFiles(templatePath()); }
-    static std::string& templatePath() {
-        static std::string path;
-        return path;
-    }
-
-    void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path = virno::testing::processTempFile(std::string(test->name()) + ".db");
-        virno::testing::removeDatabaseFiles(path);
-        fs::copy_file(templatePath(), path);
-        handle = session.connect(path, "VIRNO", 1);
-        database.adoptHandle(handle);
-    }
-    void TearDown() override {
-        list.reset();
-        virno::testing::removeDatabaseFiles(path);
-    }
-
-    engine::Connection& host() { return *static_cast<engine::Connection*>(handle); }
+    engine::Connection& host() { return demo.host(); }
 
     std::int64_t count(const std::string& where) {
         return host()
@@ -89,7 +60,7 @@ class DataAccess : public ::testing::Test {
     // The browse window's main query: the list statement with cached updates.
     Query& openList() {
         list = std::make_unique<Query>("Data_Base", session);
-        list->sql().assign(kListStatement);
+        list->sql().setText(payment::kMainTableSql);
         updates.modifySql.assign(kModify);
         updates.insertSql.assign(kInsert);
         updates.deleteSql.assign(kDelete);
@@ -116,10 +87,11 @@ class DataAccess : public ::testing::Test {
         q.fieldByName("CODIGO_FORMA_PGTO_SEFAZ").setAsString("01");
     }
 
-    std::string path;
     Session session;
-    Database database{"data_base", session};
-    void* handle = nullptr;
+    virno::testing::DemoSession demo{session};
+    const std::string& path = demo.path();
+    Database& database = demo.database();
+    void* const handle = demo.handle();
     UpdateSql updates;
     std::unique_ptr<Query> list;
 };
@@ -472,6 +444,136 @@ TEST_F(DataAccess, TheRoadOfASaveAndOfAFailedSave) {
     EXPECT_EQ(q.fieldByName("DESCRICAO").oldValue().asText(), "Carteira Digital");
     save();
     EXPECT_EQ(count("DESCRICAO = 'Carteira Digital (nova)'"), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Where the rows of a full read are kept
+
+// Value i of row r; texts long enough to live outside the string, so that a value destroyed
+// twice or never shows under the sanitizers.
+Value madeValue(std::size_t row, std::size_t i) {
+    switch (i % 3) {
+        case 0:
+            return Value(static_cast<std::int64_t>(row * 100 + i));
+        case 1:
+            return Value("a text longer than a short string, row " + std::to_string(row));
+        default:
+            return row % 2 ? Value() : Value(0.5 + static_cast<double>(row));
+    }
+}
+
+TEST(RowStore, RowsKeepTheirPlaceAndValuesAsBlocksAreAdded) {
+    constexpr std::size_t kRows = 20000;
+    for (const std::size_t width : {std::size_t{1}, std::size_t{3}, std::size_t{14}}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        RowStore store;
+        store.reset(width);
+        std::vector<const Value*> rows;
+        for (std::size_t r = 0; r < kRows; ++r)
+            rows.push_back(store.add([&](std::size_t i) { return madeValue(r, i); }));
+        for (std::size_t r = 0; r < kRows; ++r) {
+            for (std::size_t i = 0; i < width; ++i)
+                ASSERT_EQ(rows[r][i], madeValue(r, i)) << "row " << r << " value " << i;
+        }
+        // Blocks grow as the rows do: a long read asks for a few large blocks, not one block
+        // for every few hundred rows.
+        EXPECT_LE(store.blockCount(), 8u);
+    }
+}
+
+TEST(RowStore, RowsWithoutValuesAndRowsOfNulls) {
+    RowStore store;
+    store.reset(0);
+    EXPECT_NE(store.add([](std::size_t) -> Value { throw std::logic_error("no value asked"); }),
+              nullptr);
+    store.reset(4);
+    const Value* nulls = store.addNulls();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(nulls[i].isNull());
+}
+
+TEST(RowStore, AValueThatCannotBeMadeLeavesTheStoreAsItWas) {
+    RowStore store;
+    store.reset(5);
+    const Value* first = store.add([](std::size_t i) { return madeValue(1, i); });
+    const auto failing = [](std::size_t i) {
+        if (i == 3) throw std::runtime_error("no value");
+        return madeValue(2, i);
+    };
+    EXPECT_THROW(store.add(failing), std::runtime_error);
+    // The values made before the failure are gone (the leak check sees them otherwise) and the
+    // next row takes the failed row's place.
+    const Value* second = store.add([](std::size_t i) { return madeValue(3, i); });
+    EXPECT_EQ(second, first + 5);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(first[i], madeValue(1, i));
+        EXPECT_EQ(second[i], madeValue(3, i));
+    }
+}
+
+TEST(BulkMemory, LargeBlocksStartOnAHugePage) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    for (const std::size_t bytes :
+         {kHugePage / 2, kHugePage - 1, kHugePage + 1, std::size_t{9} << 20}) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        auto* memory = static_cast<unsigned char*>(allocateBulk(bytes));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % kHugePage, 0u);
+        // All of it is usable: the address sanitizer checks both ends.
+        memory[0] = 1;
+        memory[bytes - 1] = 2;
+        releaseBulk(memory, bytes);
+    }
+}
+
+TEST_F(DataAccess, AFullReadOfManyRowsKeepsEveryValue) {
+    host().execute("CREATE TABLE VIRNO.LARGA (N NUMBER, T VARCHAR2(80), D DATE, V NUMBER)");
+    host().begin();
+    engine::Statement insert = host().prepare("INSERT INTO VIRNO.LARGA VALUES (:N, :T, :D, :V)");
+    constexpr int kRows = 3000;
+    const auto text = [](int n) {
+        return "a description long enough for the heap " + std::to_string(n);
+    };
+    const auto date = [](int n) { return DateTime{2020, 1 + n % 12, 1 + n % 28, n % 24, 0, 0}; };
+    for (int n = 0; n < kRows; ++n) {
+        insert.bind("N", Value(n));
+        insert.bind("T", Value(text(n)));
+        insert.bind("D", Value(date(n)));
+        insert.bind("V", n % 2 ? Value() : Value(n * 0.25));
+        insert.step();
+    }
+    host().commit();
+    Query q("Data_Base", session);
+    q.sql().add("SELECT N, T, D, V FROM VIRNO.LARGA ORDER BY N");
+    q.open();
+    const auto expectRow = [&](std::span<const Value> row, int n) {
+        ASSERT_EQ(row.size(), 4u);
+        EXPECT_EQ(row[0].asInteger(), n);
+        EXPECT_EQ(row[1].asText(), text(n));
+        EXPECT_EQ(row[2].asDateTime(), date(n));
+        EXPECT_EQ(row[3].isNull(), n % 2 == 1) << "row " << n;
+        if (n % 2 == 0) {
+            EXPECT_EQ(row[3].asDouble(), n * 0.25);
+        }
+    };
+    int n = 0;
+    for (; !q.eof(); q.next(), ++n) {
+        const Value current[] = {q.field(0).value(), q.field(1).value(), q.field(2).value(),
+                                 q.field(3).value()};
+        expectRow(current, n);
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_EQ(n, kRows);
+    // Rows read long ago are where they were.
+    for (const int row : {0, 255, 256, 1279, 1280, kRows - 1})
+        expectRow(q.rowValues(row), row);
+    // A row inserted among them starts null and moves none of them.
+    q.setCachedUpdates(true);
+    q.moveToRow(1000);
+    q.insert();
+    EXPECT_TRUE(q.field(1).isNull());
+    q.cancel();
+    expectRow(q.rowValues(1000), 1000);
+    expectRow(q.rowValues(kRows - 1), kRows - 1);
 }
 
 }  // namespace

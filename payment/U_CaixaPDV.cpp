@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "db/query.h"
+#include "engine/error.h"
+#include "engine/errors.h"
 #include "toolkit/application.h"
 
 namespace virno::payment {
@@ -14,16 +16,6 @@ namespace virno::payment {
 namespace {
 
 constexpr const char* kDatabase = "Data_Base";
-
-// Lines padded with blanks to one width, as the guard's statements stand in the window.
-std::vector<std::string> padded(std::vector<std::string> lines) {
-    size_t width = 0;
-    for (const std::string& line : lines)
-        width = std::max(width, line.size());
-    for (std::string& line : lines)
-        line.resize(width, ' ');
-    return lines;
-}
 
 struct Register {
     std::string empresa;  // as text, as the messages show it
@@ -35,20 +27,7 @@ struct Register {
 // The active registers that sold at least once, company by company.
 std::vector<Register> registersToExamine(double empresa) {
     db::Query q(kDatabase);
-    q.sql().assign(padded({
-        " select p.codigo_empresa, pd.sequencial_pdv, pd.modo_integracao, pd.codigo_pdv",
-        "   from virno_pdv.parametro_empresa p,",
-        "        virno_pdv.pdv pd",
-        "  where p.codigo_empresa = pd.codigo_empresa",
-        "    and nvl(pd.ativo,0) = 1",
-        "    and p.codigo_empresa = decode(:p_codigo_empresa ,0, "
-        "p.codigo_empresa,:p_codigo_empresa)",
-        "    and pd.modo_integracao in ('ONLINE','OFFLINE')",
-        "    and exists (select 1",
-        "                  from virno_pdv.cupom c",
-        "                 where c.sequencial_pdv = pd.sequencial_pdv)",
-        "    order by p.codigo_empresa",
-    }));
+    q.sql().setText(kRegistrosPdvSql);
     q.paramByName("p_codigo_empresa").setAsFloat(empresa);
     q.open();
     std::vector<Register> registers;
@@ -77,9 +56,9 @@ constexpr const char* kOfflineOpen =
     "necessário que "
     "todos os \"Caixas\" estejam fechados!";
 
-bool countAbove0(const std::vector<std::string>& statement, double sequencialPdv) {
+bool countAbove0(std::string_view statement, double sequencialPdv) {
     db::Query q(kDatabase);
-    q.sql().assign(statement);
+    q.sql().setText(statement);
     q.paramByName("P_SEQUENCIAL_PDV").setAsFloat(sequencialPdv);
     q.open();
     return q.fieldByName("QTDE").asInteger() > 0;
@@ -89,7 +68,8 @@ bool countAbove0(const std::vector<std::string>& statement, double sequencialPdv
 // time; the walk takes them in its own order, so its result is the one-by-one walk's.
 class StatusRequests {
   public:
-    explicit StatusRequests(const std::vector<Register>& registers) : registers_(registers) {}
+    explicit StatusRequests(const std::vector<Register>& registers)
+        : registers_(registers), limit_(TempoLimiteWebService()) {}
 
     // The answer of register `index`: asks for it (and for the next ones, up to the bound) and
     // waits without taking user input, repainting meanwhile.
@@ -115,7 +95,7 @@ class StatusRequests {
             if (registers_[i].modo == "ONLINE" || clients_.contains(i)) continue;
             // Building the client reads the endpoint; a database failure there goes on.
             auto client = RetornaServicoPDV(true, "", nullptr, "", "", registers_[i].sequencial);
-            client->SetTimeout(TempoLimiteWebService());
+            client->SetTimeout(limit_);
             soap::Client* raw = client.get();
             clients_[i] = std::move(client);
             ++answers_->inFlight;
@@ -131,6 +111,7 @@ class StatusRequests {
     }
 
     const std::vector<Register>& registers_;
+    const std::chrono::milliseconds limit_;  // read once for the whole walk
     std::shared_ptr<Answers> answers_ = std::make_shared<Answers>();
     std::map<size_t, std::unique_ptr<soap::Client>> clients_;
 };
@@ -138,62 +119,37 @@ class StatusRequests {
 }  // namespace
 
 std::chrono::milliseconds TempoLimiteWebService() {
+    using Seconds = std::chrono::duration<double>;
     db::Query q(kDatabase);
-    q.sql().add("SELECT NVL(MAX(TEMPO_LIMITE_WS_PDV), 10) SEGUNDOS FROM VIRNO.CONFIG_VIRNO");
-    q.open();
-    return std::chrono::milliseconds(
-        static_cast<std::int64_t>(q.fieldByName("SEGUNDOS").asFloat() * 1000));
+    q.sql().setText(kTempoLimiteSql);
+    try {
+        q.open();
+    } catch (const engine::DatabaseError& error) {
+        // The column is this module's own addition; the suite's databases do not have it.
+        if (error.code() == engine::kInvalidIdentifier.code) return kTempoLimitePadrao;
+        throw;
+    }
+    const db::Field& seconds = q.fieldByName("SEGUNDOS");
+    // Below the range every healthy register would count as down; above it (or negative) one
+    // register that never answers would hold the guard without end.
+    if (seconds.isNull() || !(seconds.asFloat() >= kMenorTempoLimite.count() &&
+                              seconds.asFloat() <= kMaiorTempoLimite.count())) {
+        return kTempoLimitePadrao;
+    }
+    return std::chrono::round<std::chrono::milliseconds>(Seconds(seconds.asFloat()));
 }
 
 bool ExisteAberturaCaixa(double sequencialPdv) {
-    return countAbove0({" SELECT COUNT(1) \"QTDE\"", "   FROM VIRNO_PDV.ABERTURA",
-                        "  WHERE SITUACAO = 'A'", "    AND SEQUENCIAL_PDV = :P_SEQUENCIAL_PDV"},
-                       sequencialPdv);
+    return countAbove0(kAberturaCaixaSql, sequencialPdv);
 }
 
 bool ExisteCupomOfflineAberto(double sequencialPdv) {
-    // clang-format off
-    return countAbove0({
-        "SELECT COUNT(1) QTDE",
-        "  FROM VIRNO_PDV.CUPOM C",
-        " WHERE C.SEQUENCIAL_PDV = :P_SEQUENCIAL_PDV",
-        "   AND C.ID_FECHAMENTO IS NULL",
-        "   AND C.ID_FECHAMENTO_OFFLINE IS NULL",
-        "   AND C.ID_CUPOM_OFFLINE IS NOT NULL",
-        "   AND C.CRIACAO_DATA >= TO_DATE('01/01/2021', 'DD/MM/YYYY') --QUANDO CRIADO O REGISTRO PARA TABELA DE ABERTURA",
-        "     AND NOT EXISTS (SELECT 1",
-        "            FROM VIRNO_PDV.FECHAMENTO F",
-        "           WHERE F.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV",
-        "             AND F.DATA_FECHAMENTO > C.CRIACAO_DATA",
-        "             AND F.DATA_ABERTURA <= C.CRIACAO_DATA)",
-        "     AND NOT EXISTS",
-        "   (SELECT 1",
-        "            FROM VIRNO_PDV.FILA_RECEPCAO_FECHAMENTO FF",
-        "           WHERE FF.SEQUENCIAL_PONTO_VENDA = C.SEQUENCIAL_PDV",
-        "             AND FF.DATA > TRUNC(C.CRIACAO_DATA)",
-        "             AND NOT EXISTS",
-        "           (SELECT 1",
-        "                    FROM VIRNO_PDV.FECHAMENTO F",
-        "                   WHERE FF.ID_FECHAMENTO_OFFLINE = F.ID_FECHAMENTO_OFFLINE",
-        "                     AND FF.SEQUENCIAL_PONTO_VENDA = F.SEQUENCIAL_PDV))",
-    }, sequencialPdv);
-    // clang-format on
+    return countAbove0(kCupomOfflineAbertoSql, sequencialPdv);
 }
 
 TParametroWebService RetornaParametroWebService(double sequencialPdv) {
     db::Query q(kDatabase);
-    q.sql().add(
-        "select q.*   from(   select count(p.SEQUENCIAL_PDV) qtde,   p.WS_WSZOLK_HOST,   "
-        "p.WS_WSZOLK_URL,   "
-        "p.WS_WSZOLK_PORTA,   p.WS_WSZOLK_SERVICO   from virno_pdv.pdv p   where p.MODO_INTEGRACAO "
-        "= 'OFFLINE'   "
-        "and p.WS_WSZOLK_HOST is not null   and p.WS_WSZOLK_URL is not null   and "
-        "p.WS_WSZOLK_PORTA is not null   "
-        "and p.WS_WSZOLK_SERVICO is not null   and nvl(p.ATIVO,0) = 1   and p.sequencial_pdv =   "
-        "decode(:pSequencialPDV, 0, p.sequencial_pdv, :pSequencialPDV)   group by "
-        "p.WS_WSZOLK_HOST,   "
-        "p.WS_WSZOLK_URL,   p.WS_WSZOLK_PORTA,   p.WS_WSZOLK_SERVICO   order by qtde desc) q   "
-        "where rownum = 1");
+    q.sql().setText(kParametroWebServiceSql);
     q.paramByName("pSequencialPDV").setAsFloat(sequencialPdv);
     q.open();
     if (q.isEmpty()) return {};

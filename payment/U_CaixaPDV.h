@@ -1,10 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
-#include <chrono>
-
+#include "payment/U_CaixaPDV_sql.h"
 #include "soap/client.h"
 
 // The guard of the catalogue's changes: they are refused while a point-of-sale register has its
@@ -37,8 +37,13 @@ std::unique_ptr<soap::Client> RetornaServicoPDV(bool useWsdl, std::string addres
 // registers; all empty when none.
 TParametroWebService RetornaParametroWebService(double sequencialPdv);
 
-// The time limit of one web-service call, from the suite's configuration (10 seconds when unset).
+// The time limit of one web-service call: the column TEMPO_LIMITE_WS_PDV of VIRNO.CONFIG_VIRNO,
+// in seconds, when it holds a value from kMenorTempoLimite to kMaiorTempoLimite; otherwise (empty,
+// out of that range, or a database without the column) kTempoLimitePadrao.
 std::chrono::milliseconds TempoLimiteWebService();
+inline constexpr std::chrono::seconds kTempoLimitePadrao{10};
+inline constexpr std::chrono::seconds kMenorTempoLimite{1};
+inline constexpr std::chrono::seconds kMaiorTempoLimite{300};
 
 // How many registers' web services are asked at the same time.
 inline constexpr int kConcurrentCalls = 16;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payment/U_FormaPagamentoPDV_sql.h"
 #include "toolkit/form.h"
 
 namespace virno::payment {

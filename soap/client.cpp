@@ -1,6 +1,7 @@
 #include "soap/client.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
@@ -10,6 +11,15 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <list>
 #include <map>
 
@@ -24,10 +34,19 @@ std::optional<bool> Result::Boolean() const {
 
 namespace {
 
+// How much of a reply Qt buffers before it waits for us to take it: what a reply holds at a time
+// stays small while we count its bytes against the cap.
+constexpr qint64 kReplyBufferBytes = 64 * 1024;
+
 // One call in flight. Its connections all use `context`, so cutting them is deleting it.
 struct PendingCall {
     std::function<void(Result)> done;
     std::string label;  // "IsDM.statusWS"
+    std::chrono::milliseconds limit{};
+    // The timer ends the call when the event loop runs; the deadline also stops a reply whose
+    // data keeps the loop too busy to get to the timer.
+    QDeadlineTimer deadline;
+    QByteArray received;  // what arrived so far of the reply being read
     std::string wsdlLocation, service, port;
     std::string resultKind;
     QByteArray body;
@@ -51,6 +70,57 @@ std::string ReplyError(QNetworkReply* reply, const std::string& what) {
     }
 }
 
+std::string TooLarge(const std::string& what) {
+    return what + " is larger than " + std::to_string(kMaxDocumentBytes) + " bytes";
+}
+
+// A plain request: no compression, so the bytes counted against the cap are the bytes received
+// and a small compressed reply cannot unfold into a huge one.
+QNetworkRequest PlainRequest(const QUrl& url) {
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept-Encoding", "identity");
+    return request;
+}
+
+// Closes a file descriptor when it goes.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// A WSDL document from a local file, which must be a regular file within the size cap. A device
+// (/dev/zero) would never end and a FIFO would block the thread until someone writes into it, so
+// the file is opened without waiting and anything but a regular file is refused before reading.
+QByteArray ReadLocalDocument(const QString& path) {
+    const auto name = "the WSDL file " + path.toStdString();
+    Descriptor file{
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    auto failure = [&name] {
+        return SoapError("cannot read " + name + ": " + std::strerror(errno));
+    };
+    if (file.fd < 0) throw failure();
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) throw failure();
+    if (!S_ISREG(info.st_mode)) throw SoapError(name + " is not a regular file");
+    if (info.st_size > static_cast<off_t>(kMaxDocumentBytes)) throw SoapError(TooLarge(name));
+    QByteArray document;
+    document.reserve(static_cast<qsizetype>(info.st_size));
+    std::array<char, 16 * 1024> chunk;
+    for (;;) {
+        auto count = ::read(file.fd, chunk.data(), chunk.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) throw failure();
+        if (count == 0) return document;
+        // The file may have grown since it was measured.
+        if (static_cast<std::size_t>(document.size() + count) > kMaxDocumentBytes) {
+            throw SoapError(TooLarge(name));
+        }
+        document.append(chunk.data(), count);
+    }
+}
+
 int HttpStatus(QNetworkReply* reply) {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
@@ -71,6 +141,7 @@ struct Client::Impl {
     std::chrono::milliseconds timeout{10000};
     std::map<std::string, QByteArray> wsdlCache;
     std::list<std::unique_ptr<PendingCall>> pending;
+    std::size_t largestHeld = 0;
 
     ~Impl() {
         while (!pending.empty()) {
@@ -113,6 +184,50 @@ struct Client::Impl {
             Qt::QueuedConnection);
     }
 
+    void TimeUp(PendingCall* call) {
+        Finish(call, Result::Failure(call->label + ": no answer within " +
+                                     std::to_string(call->limit.count()) + " ms"));
+    }
+
+    // Reads `reply` into the call's buffer as it arrives; `complete` runs once all of it arrived
+    // within the size cap and the time limit. A reply that announces or brings more than the cap
+    // ends the call with `tooLarge` as soon as that is known, the rest unread.
+    void Receive(PendingCall* call, QNetworkReply* reply, std::string tooLarge,
+                 void (Impl::*complete)(PendingCall*)) {
+        call->reply = reply;
+        call->received.clear();
+        reply->setReadBufferSize(kReplyBufferBytes);
+        QObject::connect(
+            reply, &QNetworkReply::metaDataChanged, call->context, [this, call, tooLarge] {
+                auto announced = call->reply->header(QNetworkRequest::ContentLengthHeader);
+                if (announced.isValid() && announced.toULongLong() > kMaxDocumentBytes) {
+                    Finish(call, Result::Failure(tooLarge));
+                }
+            });
+        QObject::connect(reply, &QNetworkReply::readyRead, call->context,
+                         [this, call, tooLarge] { TakeArrived(call, tooLarge); });
+        QObject::connect(reply, &QNetworkReply::finished, call->context,
+                         [this, call, tooLarge, complete] {
+                             if (TakeArrived(call, tooLarge)) (this->*complete)(call);
+                         });
+    }
+
+    // Moves what arrived of the call's reply into its buffer; false when that ended the call.
+    bool TakeArrived(PendingCall* call, const std::string& tooLarge) {
+        if (call->deadline.hasExpired()) {
+            TimeUp(call);
+            return false;
+        }
+        auto arrived = call->reply->bytesAvailable();
+        if (static_cast<std::size_t>(call->received.size() + arrived) > kMaxDocumentBytes) {
+            Finish(call, Result::Failure(tooLarge));
+            return false;
+        }
+        call->received += call->reply->read(arrived);
+        largestHeld = std::max(largestHeld, static_cast<std::size_t>(call->received.size()));
+        return true;
+    }
+
     void LoadWsdl(PendingCall* call) {
         if (auto cached = wsdlCache.find(call->wsdlLocation); cached != wsdlCache.end()) {
             return Resolve(call, cached->second);
@@ -120,20 +235,19 @@ struct Client::Impl {
         QUrl url(QString::fromStdString(call->wsdlLocation));
         auto scheme = url.scheme().toLower();
         if (scheme == "http" || scheme == "https") {
-            call->reply = Manager().get(QNetworkRequest(url));
-            QObject::connect(call->reply, &QNetworkReply::finished, call->context,
-                             [this, call] { OnWsdl(call); });
-            return;
+            return Receive(call, Manager().get(PlainRequest(url)),
+                           TooLarge(call->label + ": the WSDL at " + call->wsdlLocation),
+                           &Impl::OnWsdl);
         }
         auto path =
             scheme == "file" ? url.toLocalFile() : QString::fromStdString(call->wsdlLocation);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return Finish(call, Result::Failure(call->label + ": cannot read the WSDL file " +
-                                                path.toStdString() + ": " +
-                                                file.errorString().toStdString()));
+        QByteArray document;
+        try {
+            document = ReadLocalDocument(path);
+        } catch (const SoapError& error) {
+            return Finish(call, Result::Failure(call->label + ": " + error.what()));
         }
-        auto document = file.readAll();
+        largestHeld = std::max(largestHeld, static_cast<std::size_t>(document.size()));
         wsdlCache[call->wsdlLocation] = document;
         Resolve(call, document);
     }
@@ -149,7 +263,7 @@ struct Client::Impl {
         if (reply->error() != QNetworkReply::NoError) {
             return Finish(call, Result::Failure(ReplyError(reply, call->label + ": WSDL")));
         }
-        auto document = reply->readAll();
+        auto document = std::exchange(call->received, {});
         wsdlCache[call->wsdlLocation] = document;
         Resolve(call, document);
     }
@@ -169,12 +283,11 @@ struct Client::Impl {
             return Finish(
                 call, Result::Failure(call->label + ": \"" + target + "\" is not an http address"));
         }
-        QNetworkRequest request(url);
+        auto request = PlainRequest(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, "text/xml; charset=utf-8");
         request.setRawHeader("SOAPAction", "\"" + call->action + "\"");
-        call->reply = Manager().post(request, call->body);
-        QObject::connect(call->reply, &QNetworkReply::finished, call->context,
-                         [this, call] { OnAnswer(call); });
+        Receive(call, Manager().post(request, call->body),
+                TooLarge(call->label + " at " + target + ": the answer"), &Impl::OnAnswer);
     }
 
     void OnAnswer(PendingCall* call) {
@@ -185,7 +298,7 @@ struct Client::Impl {
         if (status == 0 && reply->error() != QNetworkReply::NoError) {
             return Finish(call, Result::Failure(ReplyError(reply, call->label)));
         }
-        auto answer = ParseAnswer(reply->readAll());
+        auto answer = ParseAnswer(std::exchange(call->received, {}));
         if (answer.kind == Answer::Kind::Fault) {
             return Finish(call, Result::Failure(where + ": SOAP fault: " + answer.error));
         }
@@ -222,6 +335,12 @@ void Client::SetAddress(std::string url) {
     impl_->wsdlMode = false;
 }
 void Client::SetTimeout(std::chrono::milliseconds timeout) {
+    // The timer takes whole milliseconds as an int; outside that range it would never fire.
+    if (timeout.count() <= 0 || timeout.count() > std::numeric_limits<int>::max()) {
+        throw SoapError("the time limit of a call must be from 1 to " +
+                        std::to_string(std::numeric_limits<int>::max()) + " ms, not " +
+                        std::to_string(timeout.count()) + " ms");
+    }
     impl_->timeout = timeout;
 }
 
@@ -238,13 +357,12 @@ void Client::CallAsync(const std::string& interface, const std::string& operatio
     raw->context = new QObject;
     raw->timer = new QTimer(raw->context);
     raw->timer->setSingleShot(true);
-    auto limit = impl.timeout;
-    QObject::connect(raw->timer, &QTimer::timeout, raw->context, [&impl, raw, limit] {
-        impl.Finish(raw, Result::Failure(raw->label + ": no answer within " +
-                                         std::to_string(limit.count()) + " ms"));
-    });
+    raw->limit = impl.timeout;
+    raw->deadline = QDeadlineTimer(impl.timeout);
+    QObject::connect(raw->timer, &QTimer::timeout, raw->context,
+                     [&impl, raw] { impl.TimeUp(raw); });
     impl.pending.push_back(std::move(call));
-    raw->timer->start(limit);
+    raw->timer->start(raw->limit);
 
     const auto* info = FindInterface(interface);
     if (info == nullptr) {
@@ -298,6 +416,10 @@ bool Client::CallBool(const std::string& interface, const std::string& operation
                         "\" is not a boolean");
     }
     return *value;
+}
+
+std::size_t Client::LargestDocumentHeld() const {
+    return impl_->largestHeld;
 }
 
 }  // namespace virno::soap

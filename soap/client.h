@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +10,11 @@
 #include <vector>
 
 namespace virno::soap {
+
+// The largest answer or WSDL document a client reads: the registers' are a few kilobytes. A larger
+// one is refused as soon as it is known to be larger, unread, so that a broken or hostile service
+// cannot exhaust the memory of the back office (which asks many registers at once).
+inline constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
 
 // A failed synchronous call; what() says why.
 class SoapError : public std::runtime_error {
@@ -44,7 +50,8 @@ class Client {
     void SetService(std::string name);
     void SetPort(std::string name);
     void SetAddress(std::string url);
-    // The limit of a whole call, the WSDL load included. Default 10 s.
+    // The limit of a whole call, the WSDL load and the reading of the answer included. Default
+    // 10 s; throws SoapError for a limit that is not positive or that the timer cannot hold.
     void SetTimeout(std::chrono::milliseconds timeout);
 
     // Starts a call; `arguments` follow the operation's parameters in order. `done` is called
@@ -56,6 +63,10 @@ class Client {
                 std::vector<std::string> arguments = {});
     // Calls an operation without arguments that answers a boolean; throws SoapError on failure.
     bool CallBool(const std::string& interface, const std::string& operation);
+
+    // The most bytes of one answer or WSDL document that this client has held at a time; never
+    // more than kMaxDocumentBytes.
+    std::size_t LargestDocumentHeld() const;
 
   private:
     struct Impl;

@@ -7,6 +7,7 @@
 #include "payment/U_CaixaPDV.h"
 #include "soap/interface.h"
 #include "tests/support/demo_session.h"
+#include "tests/support/resident_memory.h"
 #include "tests/support/scripted_user.h"
 #include "toolkit/application.h"
 #include "tools/pos-sim/simulator.h"
@@ -104,7 +105,7 @@ TEST_F(Guard, EachRuleRefusesWithItsMessageNamingRegisterAndCompany) {
         user.Answer(k.message, toolkit::mrOk);
         EXPECT_TRUE(ExisteCaixaAbertoPDV(0));
         ASSERT_EQ(user.Seen().size(), 1u);
-        EXPECT_EQ(user.Seen()[0], "Aviso|" + k.message);
+        EXPECT_EQ(user.Seen()[0], "Advertência|" + k.message);
         // Put the register right again for the next case.
         demo.host().execute("UPDATE VIRNO_PDV.ABERTURA SET SITUACAO = 'F'");
         demo.host().execute("DELETE VIRNO_PDV.CUPOM WHERE ID_CUPOM_OFFLINE = 777");
@@ -146,6 +147,63 @@ TEST_F(Guard, AServiceThatHangsIsDownWithinTheTimeLimit) {
     EXPECT_LT(elapsed, std::chrono::seconds(5));
     EXPECT_FALSE(WebServiceAtivoPDV(14));
     EXPECT_TRUE(WebServiceAtivoPDV(13));
+}
+
+TEST_F(Guard, ServicesWithOversizedAnswersAreDownAndNotRead) {
+    // Ample time: what stops these registers must be the size of what they send.
+    demo.host().execute("UPDATE VIRNO.CONFIG_VIRNO SET TEMPO_LIMITE_WS_PDV = 60");
+    setService(13, "chunked:300000000");
+    setService(14, "huge:300000000");
+    setService(21, "wsdl:chunked:300000000");
+    ScriptedUser user;
+    user.Answer(kDown, toolkit::mrOk);  // 13 or 14, whichever the walk reaches first
+    testing::ResidentGrowth growth;
+    EXPECT_TRUE(ExisteCaixaAbertoPDV(0));
+    // All three were asked at once; read whole, their answers would take GiB.
+    EXPECT_LT(growth.Bytes(), 96 * 1024 * 1024);
+    ASSERT_EQ(user.Seen().size(), 1u);
+    EXPECT_TRUE(user.Seen()[0].ends_with(" Empresa:1")) << user.Seen()[0];
+    EXPECT_FALSE(WebServiceAtivoPDV(21));
+}
+
+TEST_F(Guard, TheTimeLimitSettingFallsBackToTenSecondsWhenUnsetOrOutOfRange) {
+    using std::chrono::milliseconds;
+    const struct {
+        const char* value;
+        milliseconds limit;
+    } cases[] = {
+        {"NULL", milliseconds(10000)}, {"-5", milliseconds(10000)},  {"0", milliseconds(10000)},
+        {"0.5", milliseconds(10000)},  {"301", milliseconds(10000)}, {"99999", milliseconds(10000)},
+        {"1", milliseconds(1000)},     {"1.5", milliseconds(1500)},  {"42", milliseconds(42000)},
+        {"300", milliseconds(300000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        demo.host().execute(std::string("UPDATE VIRNO.CONFIG_VIRNO SET TEMPO_LIMITE_WS_PDV = ") +
+                            c.value);
+        EXPECT_EQ(TempoLimiteWebService(), c.limit);
+    }
+}
+
+TEST_F(Guard, ASettingOfZeroLeavesHealthyRegistersUp) {
+    demo.host().execute("UPDATE VIRNO.CONFIG_VIRNO SET TEMPO_LIMITE_WS_PDV = 0");
+    ScriptedUser user;  // no message at all
+    EXPECT_FALSE(ExisteCaixaAbertoPDV(0));
+    EXPECT_TRUE(WebServiceAtivoPDV(13));
+}
+
+TEST_F(Guard, ASuiteDatabaseWithoutTheSettingUsesTenSeconds) {
+    // The setting is this module's own column; the suite's databases do not have it.
+    demo.host().execute("ALTER TABLE \"VIRNO.CONFIG_VIRNO\" DROP COLUMN TEMPO_LIMITE_WS_PDV");
+    EXPECT_EQ(TempoLimiteWebService(), std::chrono::milliseconds(10000));
+    ScriptedUser user;
+    EXPECT_FALSE(ExisteCaixaAbertoPDV(0));
+    EXPECT_TRUE(WebServiceAtivoPDV(13));
+}
+
+TEST_F(Guard, AnotherFailureReadingTheSettingIsNotHidden) {
+    demo.host().execute("DROP TABLE \"VIRNO.CONFIG_VIRNO\"");
+    EXPECT_THROW(TempoLimiteWebService(), engine::DatabaseError);
 }
 
 TEST_F(Guard, ADatabaseErrorReachesTheCallerWithoutAGuardMessage) {

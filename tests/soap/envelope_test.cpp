@@ -171,5 +171,35 @@ TEST(SimulatorBehaviour, ParsesEveryForm) {
     }
 }
 
+TEST(SimulatorBehaviour, ParsesTheStreamedForms) {
+    using Kind = possim::Behaviour::Kind;
+    struct Case {
+        const char* text;
+        Kind kind;
+        std::int64_t bytes;
+        int delay;
+        bool onWsdl;
+    };
+    const Case valid[] = {{"huge:100", Kind::Huge, 100, 0, false},
+                          {"chunked:0", Kind::Chunked, 0, 0, false},
+                          {"chunked:5000000000", Kind::Chunked, 5000000000, 0, false},
+                          {"drip:20", Kind::Drip, 0, 20, false},
+                          {"wsdl:huge:7", Kind::Huge, 7, 0, true},
+                          {"wsdl:drip:5", Kind::Drip, 0, 5, true}};
+    for (const auto& c : valid) {
+        SCOPED_TRACE(c.text);
+        auto parsed = possim::ParseBehaviour(c.text);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->kind, c.kind);
+        EXPECT_EQ(parsed->bytes, c.bytes);
+        EXPECT_EQ(parsed->delayMs, c.delay);
+        EXPECT_EQ(parsed->onWsdl, c.onWsdl);
+    }
+    for (const char* text :
+         {"drip:0", "huge:", "huge:-1", "huge:10x", "chunked:1:2", "wsdl:true", "wsdl:"}) {
+        EXPECT_FALSE(possim::ParseBehaviour(text).has_value()) << text;
+    }
+}
+
 }  // namespace
 }  // namespace virno::soap

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(
         "Simulates the point-of-sale registers' IsDM web services on 127.0.0.1.\n"
         "Behaviours: true | false | fault | http500 | malformed | entities | hang | "
-        "delay:MS[:true|false]");
+        "delay:MS[:true|false] | [wsdl:]huge:BYTES | [wsdl:]chunked:BYTES | [wsdl:]drip:MS");
     parser.addHelpOption();
     QCommandLineOption portOption("port", "TCP port (0: chosen by the system).", "N", "0");
     QCommandLineOption registerOption("register", "A register and its behaviour.",

@@ -7,7 +7,9 @@
 #include <QtNetwork/QTcpSocket>
 
 #include <charconv>
+#include <limits>
 #include <map>
+#include <memory>
 
 namespace virno::possim {
 
@@ -15,6 +17,11 @@ namespace {
 
 constexpr qsizetype maxHeader = 64 * 1024;
 constexpr qsizetype maxBody = 1024 * 1024;
+// A streamed body goes out in pieces of this size, and only while less than this much waits in
+// the socket: its announced size never lives in memory.
+constexpr qsizetype streamPiece = 64 * 1024;
+// How long the body of a drip is: endless at one byte per pause for any time limit of a call.
+constexpr qsizetype dripBody = 64 * 1024;
 const QByteArray isdmNamespace = "urn:u_sDM-IsDM";
 const QByteArray statusAction = "\"urn:u_sDM-IsDM#statusWS\"";
 
@@ -99,6 +106,41 @@ QByteArray CheckStatusRequest(const Request& request) {
                              : "no operation in the request";
 }
 
+// Reads a non-negative number at the start of `text` and drops it from there.
+std::optional<std::int64_t> TakeNumber(std::string_view& text) {
+    std::int64_t number = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end == text.data() || number < 0) return std::nullopt;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    return number;
+}
+
+// "huge:BYTES", "chunked:BYTES" and "drip:MS", each optionally after "wsdl:".
+std::optional<Behaviour> ParseStreamed(std::string_view text) {
+    using Kind = Behaviour::Kind;
+    static const std::pair<std::string_view, Kind> kinds[] = {
+        {"huge:", Kind::Huge}, {"chunked:", Kind::Chunked}, {"drip:", Kind::Drip}};
+    Behaviour behaviour;
+    behaviour.onWsdl = text.starts_with("wsdl:");
+    if (behaviour.onWsdl) text.remove_prefix(5);
+    for (const auto& [prefix, kind] : kinds) {
+        if (!text.starts_with(prefix)) continue;
+        text.remove_prefix(prefix.size());
+        auto number = TakeNumber(text);
+        if (!number || !text.empty()) return std::nullopt;
+        behaviour.kind = kind;
+        if (kind != Kind::Drip) {
+            behaviour.bytes = *number;
+            return behaviour;
+        }
+        // A drip without a pause would be a flood.
+        if (*number == 0 || *number > std::numeric_limits<int>::max()) return std::nullopt;
+        behaviour.delayMs = static_cast<int>(*number);
+        return behaviour;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Behaviour> ParseBehaviour(std::string_view text) {
@@ -110,14 +152,12 @@ std::optional<Behaviour> ParseBehaviour(std::string_view text) {
     if (text == "malformed") return Behaviour{Kind::Malformed};
     if (text == "entities") return Behaviour{Kind::Entities};
     if (text == "hang") return Behaviour{Kind::Hang};
-    if (!text.starts_with("delay:")) return std::nullopt;
+    if (!text.starts_with("delay:")) return ParseStreamed(text);
     text.remove_prefix(6);
-    int ms = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
-    if (error != std::errc() || end == text.data() || ms < 0) return std::nullopt;
-    std::string_view rest(end, text.data() + text.size() - end);
-    if (rest.empty() || rest == ":true") return Behaviour{Kind::Value, true, ms};
-    if (rest == ":false") return Behaviour{Kind::Value, false, ms};
+    auto ms = TakeNumber(text);
+    if (!ms || *ms > std::numeric_limits<int>::max()) return std::nullopt;
+    if (text.empty() || text == ":true") return Behaviour{Kind::Value, true, static_cast<int>(*ms)};
+    if (text == ":false") return Behaviour{Kind::Value, false, static_cast<int>(*ms)};
     return std::nullopt;
 }
 
@@ -207,6 +247,7 @@ struct Simulator::Impl {
         auto& reg = found->second;
         if (second == "wsdl" && request.method == "GET") {
             ++reg.wsdlRequests;
+            if (reg.behaviour.onWsdl) return Stream(socket, reg.behaviour);
             return Respond(socket, 200, "text/xml; charset=utf-8", Wsdl(first, reg));
         }
         if (second != "soap" || request.method != "POST") {
@@ -230,6 +271,11 @@ struct Simulator::Impl {
                 return Respond(socket, 200, xml,
                                "<?xml version=\"1.0\"?>\n<!DOCTYPE e [<!ENTITY t \"true\">]>\n" +
                                    StatusAnswer(true).replace(">true<", ">&t;<"));
+            case Kind::Huge:
+            case Kind::Chunked:
+            case Kind::Drip:
+                if (!behaviour.onWsdl) return Stream(socket, behaviour);
+                break;  // the WSDL is streamed; the answer is a plain true
             case Kind::Value:
                 break;
         }
@@ -239,7 +285,10 @@ struct Simulator::Impl {
                 ? StatusAnswer(behaviour.value)
                 : Fault("SOAP-ENV:Client", QString::fromUtf8(problem).toHtmlEscaped().toUtf8());
         int status = problem.isEmpty() ? 200 : 500;
-        if (behaviour.delayMs == 0) return Respond(socket, status, xml, answer);
+        // A drip's pause belongs to its WSDL; only a Value answer waits.
+        if (behaviour.kind != Kind::Value || behaviour.delayMs == 0) {
+            return Respond(socket, status, xml, answer);
+        }
         QTimer::singleShot(behaviour.delayMs, socket, [this, socket, status, xml, answer] {
             Respond(socket, status, xml, answer);
         });
@@ -282,6 +331,12 @@ struct Simulator::Impl {
 
     void Respond(QTcpSocket* socket, int status, const QByteArray& type, const QByteArray& body) {
         buffers.erase(socket);
+        socket->write(Head(status, type, "Content-Length: " + QByteArray::number(body.size())) +
+                      body);
+        socket->disconnectFromHost();
+    }
+
+    static QByteArray Head(int status, const QByteArray& type, const QByteArray& framing) {
         static const std::map<int, QByteArray> reasons = {{200, "OK"},
                                                           {400, "Bad Request"},
                                                           {404, "Not Found"},
@@ -290,9 +345,66 @@ struct Simulator::Impl {
                                                           {431, "Header Too Large"},
                                                           {500, "Internal Server Error"}};
         auto reason = reasons.count(status) ? reasons.at(status) : QByteArray("Status");
-        socket->write("HTTP/1.1 " + QByteArray::number(status) + " " + reason +
-                      "\r\nContent-Type: " + type + "\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        return "HTTP/1.1 " + QByteArray::number(status) + " " + reason +
+               "\r\nContent-Type: " + type + "\r\n" + framing + "\r\nConnection: close\r\n\r\n";
+    }
+
+    // The rest of a streamed body: an envelope's start, then filler up to the announced size.
+    struct Outgoing {
+        QByteArray head;
+        qint64 left = 0;  // bytes still to send, `head` included
+        bool chunked = false;
+        bool ended = false;  // the end was written
+    };
+
+    static QByteArray TakePiece(Outgoing& out, qint64 most) {
+        auto size = std::min(most, out.left);
+        QByteArray piece = out.head.left(size);
+        out.head.remove(0, piece.size());
+        piece.append(QByteArray(size - piece.size(), 'x'));
+        out.left -= size;
+        return piece;
+    }
+
+    // Answers with the behaviour's streamed body (Huge, Chunked or Drip).
+    void Stream(QTcpSocket* socket, const Behaviour& behaviour) {
+        using Kind = Behaviour::Kind;
+        buffers.erase(socket);
+        auto out = std::make_shared<Outgoing>();
+        out->head = StatusAnswer(true).left(StatusAnswer(true).indexOf("<return")) +
+                    "<return xsi:type=\"xsd:string\">";
+        out->chunked = behaviour.kind == Kind::Chunked;
+        out->left = behaviour.kind == Kind::Drip ? dripBody : behaviour.bytes;
+        auto framing = out->chunked ? QByteArray("Transfer-Encoding: chunked")
+                                    : "Content-Length: " + QByteArray::number(out->left);
+        socket->write(Head(200, "text/xml; charset=utf-8", framing));
+        if (behaviour.kind == Kind::Drip) {
+            auto* timer = new QTimer(socket);  // dies with the connection
+            QObject::connect(timer, &QTimer::timeout, socket, [socket, out] {
+                socket->write(TakePiece(*out, 1));
+                if (out->left == 0) socket->disconnectFromHost();
+            });
+            timer->start(behaviour.delayMs);
+            return;
+        }
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket,
+                         [socket, out] { Pump(socket, *out); });
+        Pump(socket, *out);
+    }
+
+    // Tops up the socket's pending output while the client keeps reading.
+    static void Pump(QTcpSocket* socket, Outgoing& out) {
+        while (out.left > 0 && socket->bytesToWrite() < streamPiece) {
+            auto piece = TakePiece(out, streamPiece);
+            if (out.chunked) {
+                socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+            } else {
+                socket->write(piece);
+            }
+        }
+        if (out.left > 0 || out.ended) return;
+        out.ended = true;
+        if (out.chunked) socket->write("0\r\n\r\n");
         socket->disconnectFromHost();
     }
 };

@@ -20,13 +20,21 @@ struct Behaviour {
         Malformed,  // HTTP 200 with a truncated envelope
         Entities,   // HTTP 200 with an envelope whose document type declares entities
         Hang,       // reads the request and never answers
+        Huge,       // HTTP 200 with a Content-Length of `bytes`, the body sent as the client reads
+        Chunked,    // HTTP 200 with a chunked body of `bytes` in all, sent as the client reads
+        Drip,       // HTTP 200 with a long body of which one byte goes out every `delayMs`
     };
     Kind kind = Kind::Value;
     bool value = true;
     int delayMs = 0;
+    std::int64_t bytes = 0;
+    // Huge, Chunked and Drip only: the register's WSDL document is served that way instead, and
+    // statusWS answers true.
+    bool onWsdl = false;
 };
 
-// "true", "false", "fault", "http500", "malformed", "entities", "hang", "delay:MS[:true|false]".
+// "true", "false", "fault", "http500", "malformed", "entities", "hang", "delay:MS[:true|false]",
+// "huge:BYTES", "chunked:BYTES", "drip:MS"; the last three may start with "wsdl:".
 std::optional<Behaviour> ParseBehaviour(std::string_view text);
 
 class Simulator {

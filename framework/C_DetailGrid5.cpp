@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include "common/common.h"
+#include "db/transaction.h"
+#include "engine/cleanup.h"
 #include "framework/C_EntryGrid5.h"
 #include "resources/framework_tables.h"
 #include "toolkit/application.h"
@@ -89,13 +91,7 @@ void TF_DetailGrid5::PutBackSavedStates() {
 
 // Shows the window; when it closes, a row still being inserted or edited is dropped.
 void TF_DetailGrid5::ShowModalThenFinish() {
-    try {
-        ShowModal();
-    } catch (...) {
-        FinishOpening();
-        throw;
-    }
-    FinishOpening();
+    engine::finally([this] { ShowModal(); }, [this] { FinishOpening(); });
 }
 
 void TF_DetailGrid5::FinishOpening() {
@@ -147,13 +143,7 @@ void TF_DetailGrid5::ConsultaRegistro(db::Query& tabela) {
         B_Novo->SetEnabled(novoWas);
         Novo1->SetEnabled(novoWas);
     };
-    try {
-        ShowModal();
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    engine::finally([this] { ShowModal(); }, restore);
 }
 
 void TF_DetailGrid5::ExcluiRegistro(db::Query& tabela, bool confirma, int resposta) {
@@ -164,18 +154,14 @@ void TF_DetailGrid5::ExcluiRegistro(db::Query& tabela, bool confirma, int respos
     if (resposta != mrYes) return;
     if (!tabela.active() || tabela.isEmpty()) return;
     Tabela = &tabela;
-    db::Database& database = Tabela->database();
-    if (!database.inTransaction()) database.startTransaction();
-    try {
-        Tabela->deleteRecord();
-        Tabela->applyUpdates();
-        AposGravar(true);
-        if (database.inTransaction()) database.commit();
-    } catch (...) {
-        if (database.inTransaction()) database.rollback();
-        Cancela();
-        throw;
-    }
+    db::runInTransaction(
+        Tabela->database(),
+        [this] {
+            Tabela->deleteRecord();
+            Tabela->applyUpdates();
+            AposGravar(true);
+        },
+        [this] { Cancela(); });
     Tabela->commitUpdates();
 }
 
@@ -189,18 +175,14 @@ void TF_DetailGrid5::Altera() {
 }
 
 void TF_DetailGrid5::Grava() {
-    db::Database& database = Tabela->database();
-    if (!database.inTransaction()) database.startTransaction();
-    try {
-        Tabela->post();
-        Tabela->applyUpdates();
-        AposGravar(false);
-        if (database.inTransaction()) database.commit();
-    } catch (...) {
-        if (database.inTransaction()) database.rollback();
-        Altera();
-        throw;
-    }
+    db::runInTransaction(
+        Tabela->database(),
+        [this] {
+            Tabela->post();
+            Tabela->applyUpdates();
+            AposGravar(false);
+        },
+        [this] { Altera(); });
     Tabela->commitUpdates();
 }
 
@@ -214,14 +196,7 @@ void TF_DetailGrid5::ExecutaOnExit() {
     std::function<void(TComponent*)> detached;
     if (edit) std::swap(detached, edit->OnExit);
     // The pending text goes into its field first, so that a text the field refuses stops here.
-    if (edit) {
-        try {
-            edit->WriteToField();
-        } catch (...) {
-            edit->OnExit = detached;
-            throw;
-        }
-    }
+    if (edit) engine::onFailure([edit] { edit->WriteToField(); }, [&] { edit->OnExit = detached; });
     // Taking the focus away writes the pending text of any other control into its field.
     if (QWidget* widget = QApplication::focusWidget(); widget && widget->window() == Widget()) {
         widget->clearFocus();
@@ -230,13 +205,11 @@ void TF_DetailGrid5::ExecutaOnExit() {
         if (edit) edit->OnExit = detached;
         if (focused && focused->CanFocus()) focused->SetFocus();
     };
-    try {
-        if (detached) detached(edit);
-    } catch (...) {
-        reattach();
-        throw;
-    }
-    reattach();
+    engine::finally(
+        [&] {
+            if (detached) detached(edit);
+        },
+        reattach);
 }
 
 void TF_DetailGrid5::B_NovoClick(TComponent* sender) {

@@ -1,5 +1,6 @@
 #include "framework/C_EntryGrid5.h"
 
+#include "engine/cleanup.h"
 #include "framework/C_FiltroGlobal2.h"
 #include "resources/framework_tables.h"
 #include "toolkit/application.h"
@@ -72,6 +73,26 @@ Permissions ReadPermissions() {
 
 // ---------------------------------------------------------------------------------------------
 
+// Keeps the toolbar in step with the list whenever the rows change while the list is browsed,
+// besides after an open, a post or a delete: a refused delete whose row comes back, or an
+// abandoned insert that goes, changes the list without either.
+class TF_EntryGrid5::ToolbarLink : public db::DataLink {
+  public:
+    explicit ToolbarLink(TF_EntryGrid5& window) : window_(window) {
+        window_.DS_MainTable.addLink(this);
+    }
+    ~ToolbarLink() override { window_.DS_MainTable.removeLink(this); }
+    ToolbarLink(const ToolbarLink&) = delete;
+    ToolbarLink& operator=(const ToolbarLink&) = delete;
+
+    void dataSetChanged() override {
+        if (window_.MainTable.state() == db::DataSetState::Browse) window_.AtualizaBotoes();
+    }
+
+  private:
+    TF_EntryGrid5& window_;
+};
+
 TF_EntryGrid5::TF_EntryGrid5(TComponent* owner, std::string name) : TForm(owner, std::move(name)) {
     SetCaption("EntryGrid5");
     SetClientSize(627, 335);
@@ -128,6 +149,7 @@ TF_EntryGrid5::TF_EntryGrid5(TComponent* owner, std::string name) : TForm(owner,
     MainTable.afterOpen = [this](db::Query& q) { MainTableAfterOpen(q); };
     MainTable.afterPost = [this](db::Query& q) { MainTableAfterPost(q); };
     MainTable.afterDelete = [this](db::Query& q) { MainTableAfterDelete(q); };
+    toolbarLink_ = std::make_unique<ToolbarLink>(*this);
 
     siLang_F_EntryGrid5 = new TsiLang(this, "siLang_F_EntryGrid5", resources::EntryGrid5Language());
     if (TsiLangDispatcher* dispatcher = MainDispatcher())
@@ -177,17 +199,16 @@ void TF_EntryGrid5::B_ExcluiClick(TComponent*) {}
 void TF_EntryGrid5::B_FiltroClick(TComponent*) {
     FiltroGlobal = new TF_FiltroGlobal2(this);
     TF_FiltroGlobal2* dialog = FiltroGlobal;
-    try {
-        CopyCriteria(Q_Criterio_Filtro2, dialog->Q_Criterio);
-        dialog->Filtro(MainTable);
-        if (dialog->FiltroAplicado) CopyCriteria(dialog->Q_Criterio, Q_Criterio_Filtro2);
-    } catch (...) {
-        dialog->Release();
-        FiltroGlobal = nullptr;
-        throw;
-    }
-    dialog->Release();
-    FiltroGlobal = nullptr;
+    engine::finally(
+        [&] {
+            CopyCriteria(Q_Criterio_Filtro2, dialog->Q_Criterio);
+            dialog->Filtro(MainTable);
+            if (dialog->FiltroAplicado) CopyCriteria(dialog->Q_Criterio, Q_Criterio_Filtro2);
+        },
+        [&] {
+            dialog->Release();
+            FiltroGlobal = nullptr;
+        });
 }
 
 void TF_EntryGrid5::B_PrintClick(TComponent*) {

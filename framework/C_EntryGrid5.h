@@ -103,6 +103,11 @@ class TF_EntryGrid5 : public toolkit::TForm {
     void FormClose(toolkit::TComponent* sender, toolkit::TCloseAction& action) override;
     void FormDestroy(toolkit::TComponent* sender) override;
     void FormKeyPress(toolkit::TComponent* sender, char& key) override;
+
+  private:
+    class ToolbarLink;
+    // Declared after DS_MainTable, so it leaves the data source before the source goes.
+    std::unique_ptr<ToolbarLink> toolbarLink_;
 };
 
 }  // namespace virno::framework

@@ -6,10 +6,7 @@ using namespace toolkit;
 
 void OpenCriteriaTable(db::Query& criteria, db::UpdateSql& updates) {
     if (criteria.sql().empty()) {
-        criteria.sql().assign({"select  rpad(' ',2) conector, ", "           rpad(' ',30) campo,",
-                               "           rpad(' ',15) operador,",
-                               "           rpad(' ',40) valor1,", "           rpad(' ',40) valor2",
-                               "    from dual", "where 1 = 0"});
+        criteria.sql().setText(kCriteriosSql);
         updates.modifySql.assign({"/* inserido para permitir alterar */"});
         updates.insertSql.assign({"/* inserido para permitir inserir */"});
         updates.deleteSql.assign({"/* inserido para permitir excluir */"});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/query.h"
+#include "framework/C_FiltroGlobal2_sql.h"
 #include "framework/C_Global_Form5.h"
 #include "toolkit/form.h"
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "db/query.h"
+#include "engine/cleanup.h"
 #include "framework/C_Global_Form5.h"
 #include "framework/U_ProcessarContabilizacaoInconsistencia.h"
 #include "resources/language_tables.h"
@@ -16,9 +17,9 @@ using namespace toolkit;
 namespace {
 
 // Runs a statement that returns no rows on a query of its own, freed on every path.
-void execute(const std::string& sql) {
+void execute(std::string_view sql) {
     db::Query query("Data_Base");
-    query.sql().add(sql);
+    query.sql().add(std::string(sql));
     query.execSql();
 }
 
@@ -99,7 +100,7 @@ void TF_Erro::Translate(TComponent*, const std::exception& error) {
 // statement and goes on every path, a failure included.
 void TF_Erro::ShowTranslation(const std::string& raw) {
     db::Query query("Data_Base");
-    query.sql().add("select virno.pkg_erro.mensagem_erro(:1) mensagem from dual");
+    query.sql().setText(kMensagemErroSql);
     query.paramByName("1").setAsString(raw);
     query.open();
     Memo1->SetText(normalizedLines(query.fieldByName("mensagem").asString()));
@@ -108,28 +109,23 @@ void TF_Erro::ShowTranslation(const std::string& raw) {
 // The database records the accounting inconsistencies, the window lists them, and the database
 // clears them again, whether the window could be shown or not.
 void TF_Erro::RecordInconsistencies() {
-    execute(std::string("BEGIN") + "  VIRNO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;" +
-            "END;");
+    execute(kGravaInconsistenciaSql);
     TF_ProcessarContabilizacaoInconsistencia* window = nullptr;
     auto clear = [&window] {
         if (window) Application::Instance().ReleaseLater(window);
-        execute(std::string("BEGIN") +
-                "  VIRNO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;" +
-                "  DELETE VIRNO_FIS.INCONSISTENCIA_CONTABILIZACAO;" + "END;");
+        execute(kZeraInconsistenciaSql);
     };
     // A failure on the way still clears; should the clearing fail as well, its error is the one
     // that goes on.
-    try {
-        window = new TF_ProcessarContabilizacaoInconsistencia(&Application::Instance());
-        window->AfterConstruction();
-        window->Q_Inconsistencia->close();
-        window->Q_Inconsistencia->open();
-        if (!window->Q_Inconsistencia->isEmpty()) window->ShowModal();
-    } catch (...) {
-        clear();
-        throw;
-    }
-    clear();
+    engine::finally(
+        [&window] {
+            window = new TF_ProcessarContabilizacaoInconsistencia(&Application::Instance());
+            window->AfterConstruction();
+            window->Q_Inconsistencia->close();
+            window->Q_Inconsistencia->open();
+            if (!window->Q_Inconsistencia->isEmpty()) window->ShowModal();
+        },
+        clear);
 }
 
 void TF_Erro::SpeedButton1Click(TComponent*) {

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "framework/U_Erro_sql.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
 #include "toolkit/language.h"

@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include "common/common.h"
+#include "engine/cleanup.h"
 #include "resources/language_tables.h"
 #include "toolkit/application.h"
 
@@ -61,10 +62,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     B_Imprime->OnClick = [this](TComponent* sender) { B_ImprimeClick(sender); };
 
     Q_Inconsistencia = std::make_unique<db::Query>("Data_Base");
-    Q_Inconsistencia->sql().assign({"select i.*,",
-                                    "       substr(i.descricao_erro, 1, 250) descricao",
-                                    "  from virno_fis.inconsistencia_contabilizacao i",
-                                    "order by i.data,", "         i.especie", " "});
+    Q_Inconsistencia->sql().setText(kInconsistenciasSql);
     DS_Inconsistencia = std::make_unique<db::DataSource>(Q_Inconsistencia.get());
 
     // The read-only list fills the rest of the window.
@@ -99,12 +97,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     siLang = AttachLanguage(this, resources::ProcessarContabilizacaoInconsistenciaLanguage());
     // Loading the window opens its list. Should that fail, the view lets go of the data source
     // before the window's parts go.
-    try {
-        Q_Inconsistencia->open();
-    } catch (...) {
-        cxGrdDBTableView1->SetDataSource(nullptr);
-        throw;
-    }
+    engine::onFailure([this] { Q_Inconsistencia->open(); },
+                      [this] { cxGrdDBTableView1->SetDataSource(nullptr); });
 }
 
 TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia() {

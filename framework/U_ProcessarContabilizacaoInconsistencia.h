@@ -5,6 +5,7 @@
 
 #include "db/query.h"
 #include "framework/C_Form5.h"
+#include "framework/U_ProcessarContabilizacaoInconsistencia_sql.h"
 #include "toolkit/grids.h"
 
 namespace virno::framework {

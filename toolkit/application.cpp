@@ -77,10 +77,15 @@ std::string buttonCaption(int result) {
             return DialogText(DialogWord::No);
         case mrCancel:
             return DialogText(DialogWord::Cancel);
+        case mrAbort:
+            return DialogText(DialogWord::Abort);
         default:
             return DialogText(DialogWord::Ok);
     }
 }
+
+// The modal result a message box's button stands for.
+constexpr const char* kModalResultProperty = "virnoModalResult";
 
 // The screen cursor set last; Qt keeps a stack, the module one setting.
 TScreenCursor currentCursor = TScreenCursor::Default;
@@ -108,11 +113,27 @@ void Application::Dispatch(TComponent* sender, const std::function<void()>& hand
     }
 }
 
+void Application::SetOnException(ExceptionHandler handler) {
+    handlers_.clear();
+    if (handler) handlers_.push_back({nullptr, std::move(handler)});
+}
+
+void Application::InstallExceptionHandler(const void* owner, ExceptionHandler handler) {
+    RemoveExceptionHandler(owner);
+    if (handler) handlers_.push_back({owner, std::move(handler)});
+}
+
+void Application::RemoveExceptionHandler(const void* owner) {
+    std::erase_if(handlers_, [owner](const OwnedHandler& entry) { return entry.owner == owner; });
+}
+
 void Application::HandleException(TComponent* sender, const std::exception& error) {
-    if (onException_ && !inHandler_) {
+    if (!handlers_.empty() && !inHandler_) {
         inHandler_ = true;
+        // A copy: the handler may install or remove handlers while it runs.
+        const ExceptionHandler handler = handlers_.back().handler;
         try {
-            onException_(sender, error);
+            handler(sender, error);
         } catch (const EAbort&) {
         } catch (const std::exception& second) {
             // The handler failed itself: both messages show, and the handler is not re-entered.
@@ -151,27 +172,39 @@ int Application::MessageBox(const std::string& text, const std::string& caption,
     return ShowMessage({caption, text, icon, std::move(buttons), {}});
 }
 
-int Application::ShowMessage(const MessageInfo& given) {
+MessageInfo WithCaptions(const MessageInfo& given) {
     MessageInfo message = given;
     if (message.caption.empty()) message.caption = captionOf(message.type);
     if (message.buttonCaptions.empty()) {
         for (int b : message.buttons)
             message.buttonCaptions.push_back(buttonCaption(b));
     }
+    return message;
+}
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const MessageInfo& given) {
+    const MessageInfo message = WithCaptions(given);
+    auto box =
+        std::make_unique<QMessageBox>(iconOf(message.type), qs(message.caption), qs(message.text));
+    for (size_t i = 0; i < message.buttons.size(); ++i) {
+        QPushButton* button =
+            box->addButton(qs(message.buttonCaptions[i]), QMessageBox::AcceptRole);
+        button->setProperty(kModalResultProperty, message.buttons[i]);
+    }
+    return box;
+}
+
+int Application::ShowMessage(const MessageInfo& given) {
+    const MessageInfo message = WithCaptions(given);
     if (driver_) return driver_->MessageShown(message);
 
     // The cursor of a long operation must not stay over a question.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    QMessageBox box(iconOf(message.type), qs(message.caption), qs(message.text));
-    std::vector<std::pair<QPushButton*, int>> buttons;
-    for (size_t i = 0; i < message.buttons.size(); ++i) {
-        QPushButton* button = box.addButton(qs(message.buttonCaptions[i]), QMessageBox::AcceptRole);
-        buttons.emplace_back(button, message.buttons[i]);
-    }
-    box.exec();
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(message);
+    box->exec();
     QApplication::restoreOverrideCursor();
-    for (const auto& [button, result] : buttons) {
-        if (box.clickedButton() == button) return result;
+    if (QAbstractButton* clicked = box->clickedButton()) {
+        return clicked->property(kModalResultProperty).toInt();
     }
     return message.buttons.empty() ? mrOk : message.buttons.back();
 }

@@ -9,6 +9,7 @@
 #include "toolkit/component.h"
 
 class QApplication;
+class QMessageBox;
 
 namespace virno::toolkit {
 
@@ -35,6 +36,12 @@ struct MessageInfo {
     std::vector<std::string> buttonCaptions;
 };
 
+// `message` with the active language's caption and button captions where it brings none.
+MessageInfo WithCaptions(const MessageInfo& message);
+// The dialog that shows `message`, each button carrying its modal result (as ShowMessage shows it
+// when no driver acts).
+std::unique_ptr<QMessageBox> MakeMessageBox(const MessageInfo& message);
+
 // The seam through which a test or an automation script acts as a user inside modal windows
 // and message boxes, without timers: it is called once the window is shown and active (it must
 // leave it with a modal result or closed), and once for every message box (it returns the
@@ -57,8 +64,14 @@ class Application : public TComponent {
     std::string ClassName() const override { return "TApplication"; }
 
     using ExceptionHandler = std::function<void(TComponent* sender, const std::exception& error)>;
-    void SetOnException(ExceptionHandler handler) { onException_ = std::move(handler); }
-    bool HasExceptionHandler() const { return static_cast<bool>(onException_); }
+    // The one handler, in place of every installed one (an empty handler leaves none).
+    void SetOnException(ExceptionHandler handler);
+    // The modules of one process share this object, each with a handler of its own: the latest
+    // installed handles, and removing it brings back the one it covered. Installing again for
+    // the same owner replaces that owner's handler and makes it the latest.
+    void InstallExceptionHandler(const void* owner, ExceptionHandler handler);
+    void RemoveExceptionHandler(const void* owner);
+    bool HasExceptionHandler() const { return !handlers_.empty(); }
 
     // Runs an event handler: the silent abort ends it quietly, any other exception goes to the
     // exception handler (or a plain error box); nothing crosses into Qt.
@@ -85,7 +98,11 @@ class Application : public TComponent {
 
   private:
     Application();
-    ExceptionHandler onException_;
+    struct OwnedHandler {
+        const void* owner;
+        ExceptionHandler handler;
+    };
+    std::vector<OwnedHandler> handlers_;  // the last one handles
     std::string shortDateFormat_ = "dd/mm/yyyy";
     UserDriver* driver_ = nullptr;
     std::unique_ptr<QWidget> handle_;

@@ -262,10 +262,14 @@ bool TControl::CanFocus() const {
         if (!c->visible_ || !c->enabled_) return false;
     }
     const TForm* form = ParentForm();
-    return form && form->Showing();
+    return form && (form->Showing() || form->BeingShown());
 }
 
 void TControl::SetFocus() {
+    if (TForm* form = ParentForm(); form && form != this && form->BeingShown()) {
+        form->SetActiveControl(this);
+        return;
+    }
     if (widget_) widget_->setFocus(Qt::OtherFocusReason);
 }
 

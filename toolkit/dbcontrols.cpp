@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "engine/cleanup.h"
 #include "engine/tokenizer.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
@@ -235,13 +236,11 @@ template <typename Widget>
 void leaveWriting(TControl* control, DataBinding& binding, Widget* widget,
                   const NotifyHandler& onExit) {
     dispatch(control, [&] {
-        try {
-            binding.WriteToField();
-        } catch (...) {
-            widget->inside = true;
-            widget->setFocus(Qt::OtherFocusReason);
-            throw;
-        }
+        engine::onFailure([&] { binding.WriteToField(); },
+                          [&] {
+                              widget->inside = true;
+                              widget->setFocus(Qt::OtherFocusReason);
+                          });
         if (onExit) onExit(control);
     });
 }
@@ -289,44 +288,32 @@ bool DataBinding::EditDataSet() {
     if (query->state() == db::DataSetState::Browse) {
         // The control keeps what the user did while the data set changes state under it.
         ++holding_;
-        try {
-            query->edit();
-        } catch (...) {
-            --holding_;
-            throw;
-        }
-        --holding_;
+        engine::finally([query] { query->edit(); }, [this] { --holding_; });
     }
     return true;
 }
 
 bool DataBinding::StartEditing() {
     if (!source_) return true;
-    bool editing = false;
-    try {
-        editing = Field() && EditDataSet();
-    } catch (...) {
-        DataChanged();
-        throw;
-    }
+    const bool editing =
+        engine::onFailure([this] { return Field() && EditDataSet(); }, [this] { DataChanged(); });
     if (!editing) DataChanged();
     return editing;
 }
 
 bool DataBinding::WriteChoice(const std::function<void(db::Field&)>& write) {
     if (!source_) return true;
-    try {
-        db::Field* field = Field();
-        if (!field || !EditDataSet()) {
-            DataChanged();
-            return false;
-        }
-        write(*field);
-    } catch (...) {
-        DataChanged();
-        throw;
-    }
-    return true;
+    return engine::onFailure(
+        [&] {
+            db::Field* field = Field();
+            if (!field || !EditDataSet()) {
+                DataChanged();
+                return false;
+            }
+            write(*field);
+            return true;
+        },
+        [this] { DataChanged(); });
 }
 
 void DataBinding::recordChanged(db::Field* field) {
@@ -846,17 +833,18 @@ void TDBLookupComboBox::ReadList() {
         db::Field* shown = list->findField(listField_.empty() ? keyField_ : listField_);
         if (key && shown) {
             readingList_ = true;
-            try {
-                for (list->first(); !list->eof(); list->next()) {
-                    keys_.push_back(key->value());
-                    texts.push_back(qs(shown->asString()));
-                }
-            } catch (...) {
-                readingList_ = false;
-                keys_.clear();
-                combo_->clear();
-                throw;
-            }
+            engine::onFailure(
+                [&] {
+                    for (list->first(); !list->eof(); list->next()) {
+                        keys_.push_back(key->value());
+                        texts.push_back(qs(shown->asString()));
+                    }
+                },
+                [this] {
+                    readingList_ = false;
+                    keys_.clear();
+                    combo_->clear();
+                });
             readingList_ = false;
         }
     }

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 #include <map>
+
+#include "engine/cleanup.h"
 
 namespace virno::toolkit {
 
@@ -86,39 +89,71 @@ class FormWindow : public QWidget {
         QWidget::changeEvent(event);
         if (event->type() == QEvent::ActivationChange && isActiveWindow()) form->Activated();
     }
-    void keyPressEvent(QKeyEvent* event) override {
-        // Without key preview the window sees only the keys that reach it itself.
-        if (!form->keyPreview_ &&
-            form->KeyEvent(VirtualKey(event->key()), characterOf(*event), ShiftOf(*event))) {
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         form->Realign();
     }
 };
 
-// Key preview: the window sees every key typed into its controls before they do.
-class KeyPreviewFilter : public QObject {
+// Hands each key pressed in a window to the window's key handlers once, before the key's
+// receiver sees it: with key preview every key, without it only the keys that the window itself
+// receives. Qt offers a key that a control leaves alone to the control's parents in turn, through
+// the application's event filters each time; those later offers are the same key on its way up
+// and are let through untouched.
+class KeyRouter : public QObject {
   public:
-    explicit KeyPreviewFilter(TForm* form) : QObject(form->Widget()), form_(form) {}
+    explicit KeyRouter(TForm* form) : QObject(form->Widget()), form_(form) {}
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || !form_->KeyPreview()) return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->window() != form_->Widget() || widget == form_->Widget())
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        return Invoke(*key);
-    }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    bool Invoke(const QKeyEvent& key);
+    bool FirstOffer(const QKeyEvent& key, QWidget* widget);
+    void Forget(const QEvent* event);
+
+    // Keys on their way up, by the address of their event. The event lives while its key
+    // travels, so no other event has that address meanwhile (a key that opens a modal window
+    // travels on after it); an event of any other kind there means the journey is over.
+    struct Travelling {
+        const QEvent* event;
+        int key;
+        QPointer<QWidget> receiver;
+    };
+    static constexpr size_t kMaxTravelling = 8;
+    std::vector<Travelling> travelling_;
     TForm* form_;
 };
+
+bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        Forget(event);
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != form_->Widget()) return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (!FirstOffer(key, widget)) return false;
+    if (!form_->KeyPreview() && widget != form_->Widget()) return false;
+    return form_->KeyEvent(VirtualKey(key.key()), characterOf(key), ShiftOf(key));
+}
+
+bool KeyRouter::FirstOffer(const QKeyEvent& key, QWidget* widget) {
+    const auto known = std::find_if(travelling_.begin(), travelling_.end(),
+                                    [&](const Travelling& t) { return t.event == &key; });
+    if (known != travelling_.end()) {
+        if (known->key == key.key() && known->receiver && widget->isAncestorOf(known->receiver))
+            return false;
+        travelling_.erase(known);
+    }
+    if (travelling_.size() == kMaxTravelling) travelling_.erase(travelling_.begin());
+    travelling_.push_back({&key, key.key(), widget});
+    return true;
+}
+
+void KeyRouter::Forget(const QEvent* event) {
+    if (travelling_.empty()) return;
+    std::erase_if(travelling_, [event](const Travelling& t) { return t.event == event; });
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -134,9 +169,9 @@ TForm::TForm(TComponent* owner, std::string name)
     OnClose = [this](TComponent* s, TCloseAction& a) { FormClose(s, a); };
     OnKeyPress = [this](TComponent* s, char& k) { FormKeyPress(s, k); };
     OnKeyDown = [this](TComponent* s, int& k, ShiftState st) { FormKeyDown(s, k, st); };
-    auto* filter = new KeyPreviewFilter(this);
-    keyFilter_ = filter;
-    QApplication::instance()->installEventFilter(filter);
+    auto* router = new KeyRouter(this);
+    keyFilter_ = router;
+    QApplication::instance()->installEventFilter(router);
 }
 
 TForm::~TForm() {
@@ -263,7 +298,7 @@ void TForm::Show() {
     }
     TabOrderChanged();
     Realign();
-    Shown();
+    RunShowHandler();
     w->show();
     w->raise();
     w->activateWindow();
@@ -271,7 +306,12 @@ void TForm::Show() {
     if (activeControl_) activeControl_->SetFocus();
 }
 
-void TForm::Shown() {
+void TForm::RunShowHandler() {
+    struct Flag {
+        bool& flag;
+        explicit Flag(bool& f) : flag(f) { flag = true; }
+        ~Flag() { flag = false; }
+    } beingShown(beingShown_);
     if (OnShow) OnShow(this);
 }
 
@@ -284,13 +324,11 @@ int TForm::ShowModal() {
     modalResult_ = mrNone;
     inModal_ = true;
     Widget()->setWindowModality(Qt::ApplicationModal);
-    try {
-        Show();
-    } catch (...) {
-        inModal_ = false;
-        Widget()->hide();
-        throw;
-    }
+    engine::onFailure([this] { Show(); },
+                      [this] {
+                          inModal_ = false;
+                          Widget()->hide();
+                      });
     QApplication::processEvents();
     if (UserDriver* driver = Application::Instance().Driver()) {
         driver->ModalShown(*this);
@@ -403,10 +441,6 @@ bool TForm::KeyEvent(int key, char character, ShiftState shift) {
         }
     });
     return swallowed;
-}
-
-bool KeyPreviewFilter::Invoke(const QKeyEvent& key) {
-    return form_->KeyEvent(VirtualKey(key.key()), characterOf(key), ShiftOf(key));
 }
 
 }  // namespace virno::toolkit

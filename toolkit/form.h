@@ -63,6 +63,9 @@ class TForm : public TControl {
     void Release();
     void BringToFront();
     bool Showing() const;
+    // True while the show handler runs, before the window is on screen: a control focused then
+    // becomes the active control, which gets the focus as the window appears.
+    bool BeingShown() const { return beingShown_; }
     bool Modal() const { return loop_ != nullptr || inModal_; }
 
     int ModalResult() const { return modalResult_; }
@@ -98,11 +101,11 @@ class TForm : public TControl {
 
   private:
     friend class FormWindow;
-    friend class KeyPreviewFilter;
-    void Shown();
+    friend class KeyRouter;
+    void RunShowHandler();
     void Activated();
     bool CloseRequested();  // true when the window may go
-    // A key the window sees before (key preview) or after its controls; true when swallowed.
+    // A key for the window's key handlers; true when they swallowed it.
     bool KeyEvent(int key, char character, ShiftState shift);
     void EndModal();
 
@@ -112,6 +115,7 @@ class TForm : public TControl {
     QEventLoop* loop_ = nullptr;
     bool inModal_ = false;
     bool closing_ = false;
+    bool beingShown_ = false;
     TControl* activeControl_ = nullptr;
     QObject* keyFilter_ = nullptr;
 };

@@ -6,32 +6,26 @@ namespace virno::toolkit {
 
 namespace {
 int dialogLanguage = 1;
-TsiLangDispatcher* mainDispatcher = nullptr;
 bool inRange(int language) {
     return language >= 1 && language <= 3;
 }
 }  // namespace
 
+// The standard message boxes' captions as the browse window's language table translates them;
+// an empty cell is an empty caption.
 std::string DialogText(DialogWord word) {
     static const std::map<DialogWord, Texts> kWords = {
-        {DialogWord::Warning, {"Aviso", "Advertencia", "Warning"}},
+        {DialogWord::Warning, {"Advertência", "", "Warning"}},
         {DialogWord::Error, {"Erro", "Error", "Error"}},
-        {DialogWord::Information, {"Informação", "Información", "Information"}},
-        {DialogWord::Confirmation, {"Confirmação", "Confirmación", "Confirm"}},
-        {DialogWord::Yes, {"&Sim", "&Sí", "&Yes"}},
+        {DialogWord::Information, {"Informação", "Informacíon", "Information"}},
+        {DialogWord::Confirmation, {"Confirmação", "", "Confirm"}},
+        {DialogWord::Yes, {"&Sim", "&Si", "&Yes"}},
         {DialogWord::No, {"&Não", "&No", "&No"}},
-        {DialogWord::Ok, {"OK", "Aceptar", "OK"}},
-        {DialogWord::Cancel, {"Cancelar", "Cancelar", "Cancel"}},
+        {DialogWord::Ok, {"OK", "OK", "OK"}},
+        {DialogWord::Cancel, {"Cancela", "Cancela", "Cancel"}},
+        {DialogWord::Abort, {"&Aborta", "", "&Abort"}},
     };
     return kWords.at(word)[static_cast<size_t>(dialogLanguage - 1)];
-}
-
-void SetMainDispatcher(TsiLangDispatcher* dispatcher) {
-    mainDispatcher = dispatcher;
-}
-
-TsiLangDispatcher* MainDispatcher() {
-    return mainDispatcher;
 }
 
 void SetDialogLanguage(int language) {
@@ -44,7 +38,6 @@ TsiLangDispatcher::TsiLangDispatcher(TComponent* owner, std::string name)
     : TComponent(owner, std::move(name)) {}
 
 TsiLangDispatcher::~TsiLangDispatcher() {
-    if (mainDispatcher == this) mainDispatcher = nullptr;
     // Unlinking takes each table off the list.
     for (TsiLang* lang : std::vector<TsiLang*>(linked_))
         lang->SetDispatcher(nullptr);

@@ -73,12 +73,14 @@ class TsiLang : public TComponent {
 };
 
 // The library's dispatcher (the shared data module's), which every window's table links to when
-// the window is made; null until the data module exists.
+// the window is made; null until the data module exists. Each module of a process has its own:
+// these live in virno_toolkit_module, which every module links in as its own copy, not in the
+// shared toolkit. Whoever sets a dispatcher clears it before the dispatcher goes.
 void SetMainDispatcher(TsiLangDispatcher* dispatcher);
 TsiLangDispatcher* MainDispatcher();
 
 // The message boxes' captions and buttons in the language of the library's dispatcher.
-enum class DialogWord { Warning, Error, Information, Confirmation, Yes, No, Ok, Cancel };
+enum class DialogWord { Warning, Error, Information, Confirmation, Yes, No, Ok, Cancel, Abort };
 std::string DialogText(DialogWord word);
 void SetDialogLanguage(int language);  // 1 to 3; others are ignored
 

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QImage>
 #include <QTest>
-#include <filesystem>
 
 #include "db/query.h"
 #include "engine/error.h"
@@ -25,7 +24,6 @@
 namespace virno::framework {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::PressKey;
 using testing::ScriptedUser;
 using testing::TypeText;
@@ -138,24 +136,8 @@ TEST(FrameworkPictures, LookAsDescribed) {
 // default session's "Data_Base", with the error window as the application's exception handler.
 class DemoDatabaseTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        virno::testing::removeDatabaseFiles(templatePath());
-        suitedb::open(templatePath(), suitedb::OpenMode::CreateDemo);
-    }
-    static void TearDownTestSuite() { virno::testing::removeDatabaseFiles(templatePath()); }
-    static const std::string& templatePath() {
-        static const std::string path = virno::testing::processTempFile("template.db");
-        return path;
-    }
-
     void SetUp() override {
-        path = virno::testing::processTempFile(
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db");
-        virno::testing::removeDatabaseFiles(path);
-        fs::copy_file(templatePath(), path);
-        handle = db::Session::defaultSession().connect(path, "VIRNO", 1);
-        database = std::make_unique<db::Database>("Data_Base");
-        database->adoptHandle(handle);
+        demo = std::make_unique<virno::testing::DemoSession>();
         erro = Create<TF_Erro>(&Application::Instance());
         Application::Instance().SetOnException(
             [this](TComponent* sender, const std::exception& e) { erro->Translate(sender, e); });
@@ -164,12 +146,10 @@ class DemoDatabaseTest : public ::testing::Test {
         Application::Instance().SetOnException(nullptr);
         QCoreApplication::processEvents();  // windows released for later go now
         Free(erro);
-        database.reset();
-        db::Session::defaultSession().disconnect(handle);
-        virno::testing::removeDatabaseFiles(path);
+        demo.reset();
     }
 
-    engine::Connection& host() { return *static_cast<engine::Connection*>(handle); }
+    engine::Connection& host() { return demo->host(); }
     std::int64_t inconsistencies() {
         return host()
             .scalar("SELECT COUNT(*) FROM VIRNO_FIS.INCONSISTENCIA_CONTABILIZACAO")
@@ -181,9 +161,7 @@ class DemoDatabaseTest : public ::testing::Test {
         Application::Instance().Dispatch(nullptr, [&] { throw error; });
     }
 
-    std::string path;
-    void* handle = nullptr;
-    std::unique_ptr<db::Database> database;
+    std::unique_ptr<virno::testing::DemoSession> demo;
     TF_Erro* erro = nullptr;
 };
 
@@ -204,12 +182,27 @@ TEST_F(FrameworkSingleFormGrid, EnterSelectsTheNextColumnOfTheSameRowAndWraps) {
     db::DataSource source(&list);
     list.open();
     list.next();
-    for (bool derived : {false, true}) {
-        SCOPED_TRACE(derived ? "derived" : "classic");
+    const struct {
+        const char* what;
+        bool derived;
+        int panels;  // between the window and the grid
+    } cases[] = {{.what = "classic", .derived = false, .panels = 0},
+                 {.what = "derived", .derived = true, .panels = 0},
+                 {.what = "in a panel", .derived = false, .panels = 1},
+                 {.what = "in panels", .derived = false, .panels = 2}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
         auto* form = Create<TF_Campos>(&Application::Instance());
-        TDBGrid* grid = derived ? new TDBGridDerivado(form, form, "DBGrid1")
-                                : new TDBGrid(form, form, "DBGrid1");
-        grid->SetBounds(10, 170, 380, 80);
+        TControl* parent = form;
+        for (int i = 1; i <= k.panels; ++i) {
+            auto* panel = new TPanel(form, parent, "Panel" + std::to_string(i));
+            panel->SetBounds(i == 1 ? 10 : 0, i == 1 ? 170 : 0, 380, 80);
+            parent = panel;
+        }
+        const QPoint place = k.panels ? QPoint(0, 0) : QPoint(10, 170);
+        TDBGrid* grid = k.derived ? new TDBGridDerivado(form, parent, "DBGrid1")
+                                  : new TDBGrid(form, parent, "DBGrid1");
+        grid->SetBounds(place.x(), place.y(), 380, 80);
         grid->SetTabOrder(3);
         grid->SetReadOnly(true);
         grid->SetDataSource(&source);
@@ -346,25 +339,37 @@ TEST_F(FrameworkErrors, AFailingStatementShowsBothMessagesAndNoWindow) {
         std::int64_t left;     // inconsistencies left afterwards
     };
     const Case cases[] = {
-        {"translation",
-         "ORA-00942: table or view does not exist",
-         {"mensagem_erro"},
-         true,
-         true,
-         "mensagem_erro",
-         1},
+        {.name = "translation",
+         .raw = "ORA-00942: table or view does not exist",
+         .failing = {"mensagem_erro"},
+         .pending = true,
+         .recorded = true,
+         .reported = "mensagem_erro",
+         .left = 1},
         // A failed recording ends the path: nothing is listed and nothing cleared.
-        {"recording",
-         marked,
-         {"grava_inconsistencia", "zera_inconsistencia"},
-         true,
-         true,
-         "grava_inconsistencia",
-         1},
+        {.name = "recording",
+         .raw = marked,
+         .failing = {"grava_inconsistencia", "zera_inconsistencia"},
+         .pending = true,
+         .recorded = true,
+         .reported = "grava_inconsistencia",
+         .left = 1},
         // The list fails; the clearing still runs.
-        {"list", marked, {"substr(i.descricao_erro"}, true, false, "substr(i.descricao_erro", 0},
+        {.name = "list",
+         .raw = marked,
+         .failing = {"substr(i.descricao_erro"},
+         .pending = true,
+         .recorded = false,
+         .reported = "substr(i.descricao_erro",
+         .left = 0},
         // Nothing to list: no window, yet the clearing runs (and fails here).
-        {"clearing", marked, {"zera_inconsistencia"}, false, false, "zera_inconsistencia", 0},
+        {.name = "clearing",
+         .raw = marked,
+         .failing = {"zera_inconsistencia"},
+         .pending = false,
+         .recorded = false,
+         .reported = "zera_inconsistencia",
+         .left = 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

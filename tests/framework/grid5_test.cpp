@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include "framework/C_DetailGrid5.h"
 #include "framework/C_EntryGrid5.h"
@@ -278,6 +279,96 @@ TEST_F(Grid5, ViewModeAndCommandsWithoutARow) {
     Application::Instance().Dispatch(nullptr,
                                      [&] { browse->detalhe->NovoRegistro(browse->MainTable); });
     EXPECT_TRUE(browse->MainTable.isEmpty());
+}
+
+// A record window whose show handler names the control to start in, then calls the base.
+class TF_DescricaoPrimeiro : public testing::TF_TesteDetalhe {
+  public:
+    using TF_TesteDetalhe::TF_TesteDetalhe;
+
+  protected:
+    void FormShow(TComponent* sender) override {
+        PrimeiroControle = edtDescricao;
+        TF_TesteDetalhe::FormShow(sender);
+    }
+};
+
+TEST_F(Grid5, TheShowHandlersFirstControlHasTheFocusWhenTheWindowOpens) {
+    auto* detail = Create<TF_DescricaoPrimeiro>(&Application::Instance(), &browse->DS_MainTable);
+    const struct {
+        const char* what;
+        std::function<void()> open;
+    } cases[] = {{"new", [&] { detail->NovoRegistro(browse->MainTable); }},
+                 {"edit", [&] { detail->AlteraRegistro(browse->MainTable); }}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ScriptedUser user;
+        user.InWindow("F_TesteDetalhe", [&](TForm& f) {
+            EXPECT_EQ(f.ActiveControl(), detail->edtDescricao);
+            EXPECT_TRUE(detail->edtDescricao->Widget()->isAncestorOf(QApplication::focusWidget()) ||
+                        detail->edtDescricao->Widget() == QApplication::focusWidget());
+            browse->MainTable.cancel();  // nothing to save: closing asks nothing
+            f.Close();
+        });
+        Application::Instance().Dispatch(nullptr, k.open);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+    Free(detail);
+}
+
+TEST_F(Grid5, EnterTypedIntoTheBrowseGridLeavesItsColumn) {
+    browse->grid->SetFocus();
+    ASSERT_EQ(browse->ActiveControl(), browse->grid);
+    browse->grid->SetSelectedIndex(0);
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(browse->grid->SelectedIndex(), 0);
+    // A key the window itself receives follows its Enter rule.
+    QTest::keyClick(browse->Widget(), Qt::Key_Return);
+    EXPECT_EQ(browse->grid->SelectedIndex(), 1);
+}
+
+// The toolbar after the detail window drops its changes: the list decides, not the last post or
+// delete.
+TEST_F(Grid5, TheToolbarFollowsTheListWhenChangesAreDropped) {
+    auto editing = [&](bool enabled) {
+        return std::vector<bool>{browse->B_Altera->Enabled(), browse->B_Exclui->Enabled(),
+                                 browse->Altera1->Enabled(),
+                                 browse->Exclui1->Enabled()} == std::vector<bool>(4, enabled);
+    };
+    browse->Close();
+    browse->MainTable.close();
+    demo.host().execute("DELETE VIRNO.TESTE_CADASTRO WHERE ID = 2");
+    browse->Show();
+
+    // A delete the database refuses brings the only row back, and with it Altera and Exclui.
+    demo.host().injectFault({"delete from VIRNO.TESTE_CADASTRO", 1});
+    ScriptedUser user;
+    user.Answer("Deseja excluir registro?", mrYes);
+    click(browse->B_Exclui);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(browse->MainTable.recordCount(), 1);
+    EXPECT_TRUE(editing(true));
+
+    // An insert the database refuses, abandoned on an empty list, leaves nothing to edit.
+    user.Answer("Deseja excluir registro?", mrYes);
+    click(browse->B_Exclui);
+    ASSERT_TRUE(browse->MainTable.isEmpty());
+    demo.host().injectFault({"insert into VIRNO.TESTE_CADASTRO", 1});
+    user.InWindow("TF_TesteDetalhe", [&](TForm& f) {
+        typeInto(browse->detalhe->edtDescricao, "Recusada");
+        click(browse->detalhe->B_Grava);
+        EXPECT_TRUE(f.Showing());
+        user.Answer("Dados alterados. Deseja gravar o registro?", mrNo);
+        f.Close();
+    });
+    click(browse->B_Novo);
+    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_TRUE(browse->MainTable.isEmpty());
+    EXPECT_TRUE(editing(false));
+    // Exclui's shortcut then asks nothing (an unexpected question fails the test).
+    browse->grid->SetFocus();
+    PressKey(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(count("1 = 1"), 0);
 }
 
 }  // namespace

@@ -52,11 +52,14 @@ void clickCell(QTableView* view, int row, int column) {
                       view->visualRect(view->model()->index(row, column)).center());
 }
 
-// A window with the browse windows' Enter rule: in a classic grid Enter selects the next visible
-// column, or the first one after the last.
+// A window with the Enter rule of the windows that preview keys: in a classic grid Enter selects
+// the next visible column, or the first one after the last.
 class TGridForm : public TForm {
   public:
-    explicit TGridForm(TComponent* owner) : TForm(owner, "F_Grade") { SetClientSize(420, 300); }
+    explicit TGridForm(TComponent* owner) : TForm(owner, "F_Grade") {
+        SetClientSize(420, 300);
+        SetKeyPreview(true);
+    }
 
   protected:
     void FormKeyPress(TComponent*, char& key) override {

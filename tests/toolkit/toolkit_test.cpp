@@ -1,10 +1,15 @@
 // The window toolkit as the module's windows use it, on real Qt windows (offscreen in CTest).
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <algorithm>
 
 #include "tests/support/scripted_user.h"
 #include "toolkit/application.h"
@@ -188,6 +193,123 @@ TEST_F(Toolkit, MessageBoxesSpeakTheActiveLanguage) {
     EXPECT_EQ(user.ButtonsOfLast(), (std::vector<std::string>{"&Yes", "&No"}));
     EXPECT_EQ(user.Seen()[1], "Confirm|Delete?");
     dispatcher.SetActiveLanguage(1);
+}
+
+// Every caption a message box can carry, in each language, as the framework's table gives them.
+TEST_F(Toolkit, MessageBoxCaptionsAreTheLanguageTablesWords) {
+    const struct {
+        int language;
+        std::vector<std::string> titles;   // warning, error, information, confirmation
+        std::vector<std::string> buttons;  // yes, no, OK, cancel, abort
+    } cases[] = {
+        {1,
+         {"Advertência", "Erro", "Informação", "Confirmação"},
+         {"&Sim", "&Não", "OK", "Cancela", "&Aborta"}},
+        {2, {"", "Error", "Informacíon", ""}, {"&Si", "&No", "OK", "Cancela", ""}},
+        {3,
+         {"Warning", "Error", "Information", "Confirm"},
+         {"&Yes", "&No", "OK", "Cancel", "&Abort"}},
+    };
+    const TMsgDlgType kinds[] = {TMsgDlgType::Warning, TMsgDlgType::Error, TMsgDlgType::Information,
+                                 TMsgDlgType::Confirmation};
+    TsiLangDispatcher dispatcher(nullptr, "siLangDispatcher_Main");
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.language);
+        dispatcher.SetActiveLanguage(k.language);
+        ScriptedUser user;
+        std::vector<std::string> titles;
+        for (TMsgDlgType kind : kinds) {
+            user.Answer("?", mrOk);
+            Application::Instance().MessageDlg("?", kind, {mrYes, mrNo, mrOk, mrCancel, mrAbort});
+            EXPECT_EQ(user.ButtonsOfLast(), k.buttons);
+            titles.push_back(user.Seen().back().substr(0, user.Seen().back().find('|')));
+        }
+        EXPECT_EQ(titles, k.titles);
+    }
+    dispatcher.SetActiveLanguage(1);
+}
+
+// A Portuguese warning box as the user sees it, its picture saved for review: in
+// VIRNO_SCREENSHOTS, or in the working directory (the build's tests folder under CTest).
+TEST_F(Toolkit, APortugueseWarningBoxShowsTheTablesCaptions) {
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(
+        {"", "Registro alterado por outro usuário.", TMsgDlgType::Warning, {mrOk, mrCancel}, {}});
+    EXPECT_EQ(box->windowTitle(), "Advertência");
+    std::vector<std::string> captions;
+    for (QAbstractButton* button : box->buttons())
+        captions.push_back(button->text().toStdString());
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ(captions, (std::vector<std::string>{"Cancela", "OK"}));
+    box->show();
+    QApplication::processEvents();
+    const QString folder = qEnvironmentVariableIsSet("VIRNO_SCREENSHOTS")
+                               ? qEnvironmentVariable("VIRNO_SCREENSHOTS")
+                               : QDir::currentPath();
+    const QString file = QDir(folder).filePath("MessageBox_Advertencia.png");
+    EXPECT_TRUE(box->grab().save(file));
+    EXPECT_FALSE(QImage(file).isNull());
+    box->hide();
+}
+
+// A window that counts the keys its handlers see, with edits at three depths of panels.
+class TKeyCounter : public TForm {
+  public:
+    explicit TKeyCounter(TComponent* owner) : TForm(owner, "F_Teclas") {
+        SetClientSize(300, 200);
+        onForm = new TEdit(this, this, "EditForm");
+        onForm->SetBounds(10, 10, 100, 21);
+        auto* outer = new TPanel(this, this, "Panel1");
+        outer->SetBounds(10, 40, 280, 150);
+        inPanel = new TEdit(this, outer, "EditPanel");
+        inPanel->SetBounds(5, 5, 100, 21);
+        auto* inner = new TPanel(this, outer, "Panel2");
+        inner->SetBounds(5, 40, 260, 100);
+        inNestedPanels = new TEdit(this, inner, "EditPanels");
+        inNestedPanels->SetBounds(5, 5, 100, 21);
+        SetActiveControl(onForm);
+    }
+    TEdit* onForm;
+    TEdit* inPanel;
+    TEdit* inNestedPanels;
+    int keyDowns = 0;
+    int keyPresses = 0;
+
+  protected:
+    void FormKeyDown(TComponent*, int& key, ShiftState) override {
+        if (key == keys::kF3) ++keyDowns;
+    }
+    void FormKeyPress(TComponent*, char& key) override {
+        if (key == 'q') ++keyPresses;
+    }
+};
+
+TEST_F(Toolkit, AKeyReachesTheWindowsHandlersOnceWhateverThePanels) {
+    auto* form = Create<TKeyCounter>(&Application::Instance());
+    const struct {
+        bool preview;
+        int seen;  // by each handler, for one key typed into a control
+    } cases[] = {{true, 1}, {false, 0}};
+    for (const auto& k : cases) {
+        form->SetKeyPreview(k.preview);
+        for (TEdit* edit : {form->onForm, form->inPanel, form->inNestedPanels}) {
+            SCOPED_TRACE(edit->Name() + (k.preview ? " with key preview" : " without"));
+            ScriptedUser user;
+            user.InWindow("F_Teclas", [&](TForm& f) {
+                edit->SetFocus();
+                form->keyDowns = form->keyPresses = 0;
+                PressKey(Qt::Key_F3);
+                PressKey(Qt::Key_Q);
+                EXPECT_EQ(form->keyDowns, k.seen);
+                EXPECT_EQ(form->keyPresses, k.seen);
+                // A key that the window itself receives reaches its handlers in any case.
+                QTest::keyClick(f.Widget(), Qt::Key_F3);
+                EXPECT_EQ(form->keyDowns, k.seen + 1);
+                f.SetModalResult(mrOk);
+            });
+            form->ShowModal();
+        }
+    }
+    Free(form);
 }
 
 TEST_F(Toolkit, LanguageTablesSwitchLinkedWindows) {

@@ -30,6 +30,8 @@ TDataModule_Library::TDataModule_Library(toolkit::TComponent* owner, std::string
 }
 
 TDataModule_Library::~TDataModule_Library() {
+    // Windows made from now on find no dispatcher rather than a freed one.
+    if (toolkit::MainDispatcher() == siLangDispatcher_Main) toolkit::SetMainDispatcher(nullptr);
     // The adopted handle goes back to the host, open.
     Database1->Database().close();
 }

@@ -1,6 +1,8 @@
 #include "plugin/library.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "common/common.h"
@@ -44,11 +46,17 @@ std::string hostValue(const char* const* params, const std::string& key) {
     return {};
 }
 
+// The host's language number; 1 when the text is no integer or none that an int holds.
 int languageOf(const std::string& text) {
-    if (text.empty()) return 1;
+    constexpr int kPortuguese = 1;
+    if (text.empty()) return kPortuguese;
     char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    return *end == '\0' ? static_cast<int>(value) : 1;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    const bool whole = end != text.c_str() && *end == '\0';
+    const bool fits = errno != ERANGE && value >= std::numeric_limits<int>::min() &&
+                      value <= std::numeric_limits<int>::max();
+    return whole && fits ? static_cast<int>(value) : kPortuguese;
 }
 
 template <typename T>
@@ -77,9 +85,11 @@ void StartUp() {
 void DBSync(void* handle, const char* const* params) {
     Application& application = Application::Instance();
     application.Handle();
-    application.SetOnException([](toolkit::TComponent* sender, const std::exception& error) {
-        F_Erro->Translate(sender, error);
-    });
+    // Keyed by this module's error window: another module's exit leaves it in place.
+    application.InstallExceptionHandler(
+        F_Erro, [window = F_Erro](toolkit::TComponent* sender, const std::exception& error) {
+            window->Translate(sender, error);
+        });
     db::Database& database = DataModule_Library->Database1->Database();
     database.close();
     for (const char* key : kCopiedParameters)
@@ -111,8 +121,9 @@ void OpenPaymentMethods(bool modal) {
 }
 
 void LibExit() {
-    // The error window goes: nothing may call its handler any more.
-    Application::Instance().SetOnException(nullptr);
+    // The error window goes: nothing may call its handler any more. Another module's handler
+    // stays, and the one this module's covered handles again.
+    Application::Instance().RemoveExceptionHandler(F_Erro);
     freeAndNil(F_PesquisaGlobal);
     freeAndNil(F_PesquisaGlobal2);
     freeAndNil(F_PesquisaGlobal5);

@@ -75,14 +75,39 @@ TEST_F(Library, DBSyncCopiesTheHostsParameters) {
     EXPECT_EQ(database1().params().indexOfName("OBJECT MODE"), -1);
 }
 
-TEST_F(Library, TheLanguageFallsBackToPortuguese) {
-    const std::pair<const char*, int> cases[] = {
-        {"LANGUAGE=2", 2}, {"LANGUAGE=3", 3}, {"LANGUAGE=", 1}, {"LANGUAGE=ingles", 1}, {"X=1", 1}};
-    for (const auto& [line, language] : cases) {
-        SCOPED_TRACE(line);
+// The host's LANGUAGE as the dispatcher takes it: an integer is recorded as it is (a language
+// name only for 1 to 3; others keep the name before); anything else, an integer too large for
+// an int included, gives Portuguese.
+TEST_F(Library, TheLanguageIsTheHostsIntegerOrPortuguese) {
+    const struct {
+        const char* line;
+        int language;
+        const char* name;
+    } cases[] = {
+        {"LANGUAGE=1", 1, "Portuguese"},
+        {"LANGUAGE=2", 2, "Spanish"},
+        {"language=3", 3, "English"},
+        {"LANGUAGE=0", 0, "English"},
+        {"LANGUAGE=-2", -2, "English"},
+        {"LANGUAGE=2147483647", 2147483647, "English"},
+        {"LANGUAGE=-2147483648", -2147483647 - 1, "English"},
+        {"LANGUAGE=2147483648", 1, "Portuguese"},
+        {"LANGUAGE=4294967298", 1, "Portuguese"},
+        {"LANGUAGE=-4294967295", 1, "Portuguese"},
+        {"LANGUAGE=99999999999999999999", 1, "Portuguese"},
+        {"LANGUAGE=", 1, "Portuguese"},
+        {"LANGUAGE=ingles", 1, "Portuguese"},
+        {"LANGUAGE=2x", 1, "Portuguese"},
+        {"LANGUAGE=-", 1, "Portuguese"},
+        {"X=2", 1, "Portuguese"},
+    };
+    const toolkit::TsiLangDispatcher& dispatcher = *DataModule_Library->siLangDispatcher_Main;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
         sync({"LANGUAGE=3"});  // from another language, so that a change shows
-        sync({line});
-        EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->ActiveLanguage(), language);
+        sync({c.line});
+        EXPECT_EQ(dispatcher.ActiveLanguage(), c.language);
+        EXPECT_EQ(dispatcher.Language(), c.name);
     }
 }
 

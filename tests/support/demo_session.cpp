@@ -36,17 +36,17 @@ const std::string& templateFile() {
 int sessions = 0;
 }  // namespace
 
-DemoSession::DemoSession()
-    : path_(processTempFile("session_" + std::to_string(++sessions) + ".db")) {
+DemoSession::DemoSession(db::Session& session)
+    : path_(processTempFile("session_" + std::to_string(++sessions) + ".db")), session_(session) {
     removeDatabaseFiles(path_);
     fs::copy_file(templateFile(), path_);
-    handle_ = db::Session::defaultSession().connect(path_, "VIRNO", 1);
+    handle_ = session_.connect(path_, "VIRNO", 1);
     database_.adoptHandle(handle_);
 }
 
 DemoSession::~DemoSession() {
     database_.close();
-    db::Session::defaultSession().disconnect(handle_);
+    session_.disconnect(handle_);
     removeDatabaseFiles(path_);
 }
 

@@ -9,20 +9,25 @@ namespace virno::testing {
 
 // A demo database file of this test process, connected as the host does (a handle of the
 // default session, logged in as VIRNO for company 1) and adopted by the shared connection
-// "Data_Base", as the module's queries find it. The file goes with the object.
+// "Data_Base", as the module's queries find it. The file goes with the object. A test of the
+// data-access layer itself may pass a session of its own instead of the default one.
 class DemoSession {
   public:
-    DemoSession();
+    explicit DemoSession(db::Session& session = db::Session::defaultSession());
     ~DemoSession();
+    DemoSession(const DemoSession&) = delete;
+    DemoSession& operator=(const DemoSession&) = delete;
 
     engine::Connection& host() { return *static_cast<engine::Connection*>(handle_); }
+    void* handle() const { return handle_; }
     db::Database& database() { return database_; }
     const std::string& path() const { return path_; }
 
   private:
     std::string path_;
+    db::Session& session_;
     void* handle_ = nullptr;
-    db::Database database_{"Data_Base", db::Session::defaultSession()};
+    db::Database database_{"Data_Base", session_};
 };
 
 // A path for a file of this test process (tests run in parallel processes).

@@ -40,6 +40,21 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
+// An escape in a text: the character written after the backslash, and the one it stands for.
+struct Escape {
+    char written;
+    char meant;
+};
+constexpr Escape kEscapes[] = {{'"', '"'}, {'\\', '\\'}, {'n', '\n'}, {'r', '\r'}};
+
+// The escape whose `field` (written or meant) is `c`; null when none.
+const Escape* findEscape(char Escape::*field, char c) {
+    for (const Escape& e : kEscapes) {
+        if (e.*field == c) return &e;
+    }
+    return nullptr;
+}
+
 // Splits one line into words and quoted texts; a `#` outside a text ends the line. `code` gets
 // the line without its comment.
 std::vector<Token> tokenize(std::string_view line, int number, std::string& code) {
@@ -74,22 +89,12 @@ std::vector<Token> tokenize(std::string_view line, int number, std::string& code
                 }
                 if (i == line.size()) break;
                 const char e = line[i++];
-                switch (e) {
-                    case '"':
-                    case '\\':
-                        token.text += e;
-                        break;
-                    case 'n':
-                        token.text += '\n';
-                        break;
-                    case 'r':
-                        token.text += '\r';
-                        break;
-                    default:
-                        throw ScriptError(number,
-                                          std::string("unknown escape \"\\") + e +
-                                              "\" in a text (write \\\", \\\\, \\r or \\n)");
+                const Escape* escape = findEscape(&Escape::written, e);
+                if (!escape) {
+                    throw ScriptError(number, std::string("unknown escape \"\\") + e +
+                                                  "\" in a text (write \\\", \\\\, \\r or \\n)");
                 }
+                token.text += escape->meant;
             }
             if (!closed) throw ScriptError(number, "a text is not closed by a double quote");
             if (i < line.size() && !blank(line[i]) && line[i] != '#') {
@@ -180,6 +185,7 @@ class Reader {
     Reader(std::vector<Token> tokens, int line, std::string step)
         : tokens_(std::move(tokens)), line_(line), step_(std::move(step)) {}
 
+    int line() const { return line_; }
     bool atEnd() const { return next_ == tokens_.size(); }
 
     std::string word(const char* what) {
@@ -255,101 +261,162 @@ int buttonOf(const std::string& word, const Reader& reader) {
     reader.fail("presses Yes, No, Cancel or OK, not \"" + word + "\"");
 }
 
+// How a step reads the parts that follow its words into `step`; throws ScriptError for a part
+// missing or wrong.
+using PartsReader = void (*)(Reader& r, Step& step);
+
+void readComponent(Reader& r, Step& step) {
+    step.name = r.word("a component name");
+}
+
+void readOpen(Reader& r, Step& step) {
+    const std::string how = lower(r.word("modal or modeless"));
+    if (how != "modal" && how != "modeless") r.fail("needs modal or modeless, not \"" + how + "\"");
+    step.modal = how == "modal";
+}
+
+void readKeys(Reader& r, Step& step) {
+    if (r.atEnd()) r.fail("needs at least one key or a text in double quotes");
+    while (const Token* t = r.peek()) {
+        step.keys.push_back(t->quoted ? KeyStroke{0, 0, t->text} : parseKey(t->text, r.line()));
+        r.skip();
+    }
+}
+
+void readTyped(Reader& r, Step& step) {
+    readComponent(r, step);
+    step.text = r.text("the text to type");
+}
+
+void readChoice(Reader& r, Step& step) {
+    readComponent(r, step);
+    step.text = r.text("the caption of the item");
+}
+
+void readRow(Reader& r, Step& step) {
+    step.name = r.word("a grid's name");
+    step.row = r.number("the row number", 1);
+}
+
+void readStatement(Reader& r, Step& step) {
+    step.text = r.text("the statement");
+}
+
+void readFile(Reader& r, Step& step) {
+    step.text = r.any("a file name");
+}
+
+void readNothing(Reader&, Step&) {}
+
+void readWindowClass(Reader& r, Step& step) {
+    step.name = r.word("the window's class name");
+}
+
+// The message's text, then optionally "press BUTTON".
+void readMessage(Reader& r, Step& step) {
+    step.text = r.text("the message's text");
+    if (r.atEnd()) return;
+    const std::string press = r.word("press BUTTON");
+    if (lower(press) != "press") r.fail("expects \"press\" here, not \"" + press + "\"");
+    step.button = buttonOf(r.word("the button to press (Yes, No, Cancel or OK)"), r);
+}
+
+void readExpectedText(Reader& r, Step& step) {
+    readComponent(r, step);
+    step.text = r.text("the expected text");
+}
+
+void readRowCount(Reader& r, Step& step) {
+    step.name = r.word("a grid's name");
+    step.row = r.number("the number of rows", 0);
+}
+
+void readCell(Reader& r, Step& step) {
+    readRow(r, step);
+    step.column = r.number("the column number", 1);
+    step.text = r.text("the expected text");
+}
+
+void readStatementAndValue(Reader& r, Step& step) {
+    readStatement(r, step);
+    step.result = r.text("the expected value");
+}
+
+// A step as written: its words (lower case), its kind and how its parts read. The expectations
+// of a control's state (`expect enabled`, ...) read apart, through stateOf.
+struct StepSyntax {
+    const char* words;
+    StepKind kind;
+    PartsReader read;
+};
+
+constexpr StepSyntax kSteps[] = {
+    {"open", StepKind::Open, readOpen},
+    {"click", StepKind::Click, readComponent},
+    {"dblclick", StepKind::DblClick, readComponent},
+    {"focus", StepKind::Focus, readComponent},
+    {"key", StepKind::Key, readKeys},
+    {"type", StepKind::Type, readTyped},
+    {"choose", StepKind::Choose, readChoice},
+    {"row", StepKind::Row, readRow},
+    {"sql", StepKind::Sql, readStatement},
+    {"screenshot", StepKind::Screenshot, readFile},
+    {"close", StepKind::Close, readNothing},
+    {"expect window", StepKind::ExpectWindow, readWindowClass},
+    {"expect message", StepKind::ExpectMessage, readMessage},
+    {"expect text", StepKind::ExpectText, readExpectedText},
+    {"expect rows", StepKind::ExpectRows, readRowCount},
+    {"expect cell", StepKind::ExpectCell, readCell},
+    {"expect sql", StepKind::ExpectSql, readStatementAndValue},
+};
+
+const StepSyntax* syntaxOf(const std::string& words) {
+    for (const StepSyntax& syntax : kSteps) {
+        if (words == syntax.words) return &syntax;
+    }
+    return nullptr;
+}
+
+// Takes the words that name the step off the front of `tokens`, in lower case: one word, or
+// two after "expect" ("expect text").
+std::string takeStepWords(std::vector<Token>& tokens, int number) {
+    if (tokens.front().quoted) {
+        throw ScriptError(number, "a step starts with its name, not with a text");
+    }
+    std::string words = lower(tokens.front().text);
+    tokens.erase(tokens.begin());
+    if (words != "expect") return words;
+    if (tokens.empty() || tokens.front().quoted) {
+        throw ScriptError(number,
+                          "\"expect\" needs what to expect: window, message, text, "
+                          "rows, cell, sql, or a state (enabled, disabled, readonly, "
+                          "editable, visible, hidden, focused)");
+    }
+    words += " " + lower(tokens.front().text);
+    tokens.erase(tokens.begin());
+    return words;
+}
+
+// Reads one line of a script (not empty, its comment taken off) into a step.
 Step parseLine(std::vector<Token> tokens, int number) {
+    const std::string written = tokens.front().text;
+    const std::string words = takeStepWords(tokens, number);
+    Reader r(std::move(tokens), number, words);
     Step step;
     step.line = number;
-    const Token first = tokens.front();
-    if (first.quoted) throw ScriptError(number, "a step starts with its name, not with a text");
-    std::string verb = lower(first.text);
-    tokens.erase(tokens.begin());
-    if (verb == "expect") {
-        if (tokens.empty() || tokens.front().quoted) {
-            throw ScriptError(number,
-                              "\"expect\" needs what to expect: window, message, text, "
-                              "rows, cell, sql, or a state (enabled, disabled, readonly, "
-                              "editable, visible, hidden, focused)");
-        }
-        verb += " " + lower(tokens.front().text);
-        tokens.erase(tokens.begin());
-    }
-    Reader r(std::move(tokens), number, verb);
-    if (verb == "open") {
-        const std::string how = lower(r.word("modal or modeless"));
-        if (how != "modal" && how != "modeless")
-            r.fail("needs modal or modeless, not \"" + how + "\"");
-        step.kind = StepKind::Open;
-        step.modal = how == "modal";
-    } else if (verb == "click" || verb == "dblclick" || verb == "focus") {
-        step.kind = verb == "click"      ? StepKind::Click
-                    : verb == "dblclick" ? StepKind::DblClick
-                                         : StepKind::Focus;
-        step.name = r.word("a component name");
-    } else if (verb == "key") {
-        step.kind = StepKind::Key;
-        if (r.atEnd()) r.fail("needs at least one key or a text in double quotes");
-        while (const Token* t = r.peek()) {
-            if (t->quoted) {
-                step.keys.push_back({0, 0, t->text});
-            } else {
-                step.keys.push_back(parseKey(t->text, number));
-            }
-            r.skip();
-        }
-    } else if (verb == "type" || verb == "choose") {
-        step.kind = verb == "type" ? StepKind::Type : StepKind::Choose;
-        step.name = r.word("a component name");
-        step.text = r.text(verb == "type" ? "the text to type" : "the caption of the item");
-    } else if (verb == "row") {
-        step.kind = StepKind::Row;
-        step.name = r.word("a grid's name");
-        step.row = r.number("the row number", 1);
-    } else if (verb == "sql") {
-        step.kind = StepKind::Sql;
-        step.text = r.text("the statement");
-    } else if (verb == "screenshot") {
-        step.kind = StepKind::Screenshot;
-        step.text = r.any("a file name");
-    } else if (verb == "close") {
-        step.kind = StepKind::Close;
-    } else if (verb == "expect window") {
-        step.kind = StepKind::ExpectWindow;
-        step.name = r.word("the window's class name");
-    } else if (verb == "expect message") {
-        step.kind = StepKind::ExpectMessage;
-        step.text = r.text("the message's text");
-        if (!r.atEnd()) {
-            const std::string press = r.word("press BUTTON");
-            if (lower(press) != "press") r.fail("expects \"press\" here, not \"" + press + "\"");
-            step.button = buttonOf(r.word("the button to press (Yes, No, Cancel or OK)"), r);
-        }
-    } else if (verb == "expect text") {
-        step.kind = StepKind::ExpectText;
-        step.name = r.word("a component name");
-        step.text = r.text("the expected text");
-    } else if (verb == "expect rows") {
-        step.kind = StepKind::ExpectRows;
-        step.name = r.word("a grid's name");
-        step.row = r.number("the number of rows", 0);
-    } else if (verb == "expect cell") {
-        step.kind = StepKind::ExpectCell;
-        step.name = r.word("a grid's name");
-        step.row = r.number("the row number", 1);
-        step.column = r.number("the column number", 1);
-        step.text = r.text("the expected text");
-    } else if (verb == "expect sql") {
-        step.kind = StepKind::ExpectSql;
-        step.text = r.text("the statement");
-        step.result = r.text("the expected value");
-    } else if (verb.starts_with("expect ") && stateOf(verb.substr(7))) {
+    if (const StepSyntax* syntax = syntaxOf(words)) {
+        step.kind = syntax->kind;
+        syntax->read(r, step);
+    } else if (words.starts_with("expect ") && stateOf(words.substr(7))) {
         step.kind = StepKind::ExpectState;
-        step.state = *stateOf(verb.substr(7));
-        step.name = r.word("a component name");
-    } else if (verb.starts_with("expect ")) {
-        throw ScriptError(number, "unknown expectation \"" + verb +
+        step.state = *stateOf(words.substr(7));
+        readComponent(r, step);
+    } else if (words.starts_with("expect ")) {
+        throw ScriptError(number, "unknown expectation \"" + words +
                                       "\" (window, message, text, rows, cell, sql, enabled, "
                                       "disabled, readonly, editable, visible, hidden, focused)");
     } else {
-        throw ScriptError(number, "unknown step \"" + first.text +
+        throw ScriptError(number, "unknown step \"" + written +
                                       "\" (open, click, dblclick, key, focus, type, choose, row, "
                                       "expect, sql, screenshot, close)");
     }
@@ -395,6 +462,19 @@ std::string ButtonName(int modalResult) {
         default:
             return "button " + std::to_string(modalResult);
     }
+}
+
+std::string QuotedText(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (const Escape* escape = findEscape(&Escape::meant, c)) {
+            out += '\\';
+            out += escape->written;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
 }
 
 }  // namespace virno::host

@@ -73,4 +73,8 @@ std::vector<Step> ParseScript(std::string_view text);
 // The name of a message-box button as scripts write it ("Yes", "OK"), from its modal result.
 std::string ButtonName(int modalResult);
 
+// Returns `text` as a script writes a text: in double quotes, with a double quote, a backslash,
+// a line feed and a carriage return escaped. ParseScript reads it back as `text`.
+std::string QuotedText(const std::string& text);
+
 }  // namespace virno::host

@@ -1,29 +1,16 @@
 #include "host/script_runner.h"
 
 #include <QAbstractItemView>
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QTableView>
-#include <QTest>
-#include <QTextEdit>
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <optional>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 
+#include "host/user_input.h"
 #include "toolkit/controls.h"
 #include "toolkit/menus.h"
 
@@ -46,203 +33,168 @@ struct StepFailure {
     std::string found;
 };
 
-// A text as a script writes it.
-std::string inQuotes(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += c;
+// Refuses an action that a person could not do on a component: hidden or disabled.
+void requireUsable(const Step& step, bool visible, bool enabled, const char* action) {
+    const std::string to = std::string(", to ") + action + " it";
+    if (!visible) throw StepFailure{step.name + " visible" + to, step.name + " hidden"};
+    if (!enabled) throw StepFailure{step.name + " enabled" + to, step.name + " disabled"};
+}
+
+// The component as a control on screen; throws StepFailure for a component without a widget
+// (a menu item, a data source).
+TControl& asControl(TComponent& component, const Step& step) {
+    auto* control = dynamic_cast<TControl*>(&component);
+    if (!control || !control->Widget()) {
+        throw StepFailure{step.name + " to be a control on screen",
+                          "a " + component.ClassName() + ", which is none"};
+    }
+    return *control;
+}
+
+// Texts in quotes one after the other, for reports: "A", "B".
+std::string quotedList(const QStringList& texts) {
+    std::string list;
+    for (const QString& text : texts)
+        list += (list.empty() ? "" : ", ") + QuotedText(ss(text));
+    return list;
+}
+
+StepFailure noSuchItem(const Step& step, const std::string& found) {
+    return StepFailure{"an item " + QuotedText(step.text) + " in " + step.name, found};
+}
+
+StepFailure disabledItem(const Step& step) {
+    return StepFailure{"the item " + QuotedText(step.text) + " enabled", "it is disabled"};
+}
+
+// The index of the item that the step names in the dropped-down list of `combo`. Throws
+// StepFailure, with the list closed, when there is no such item or it cannot be picked.
+int itemToChoose(const Step& step, QComboBox& combo) {
+    const int index = combo.findText(qs(step.text), Qt::MatchExactly);
+    if (index >= 0 && IsItemEnabled(combo, index)) return index;
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i)
+        items << combo.itemText(i);
+    combo.hidePopup();
+    if (index >= 0) throw disabledItem(step);
+    throw noSuchItem(step, items.isEmpty() ? "no items" : "the items " + quotedList(items));
+}
+
+// Picks the item of the step's caption in a combo box, as a person does: the list drops down
+// (a lookup list reads its rows then), the item is picked with the keyboard, the list closes.
+void chooseInComboBox(const Step& step, QComboBox& combo) {
+    DropDown(combo);
+    PickItem(combo, itemToChoose(step, combo));
+}
+
+// Clicks the radio button of the step's caption; throws StepFailure when there is none or it
+// is disabled.
+void chooseRadioButton(const Step& step, const QList<QRadioButton*>& radios) {
+    QStringList captions;
+    for (QRadioButton* radio : radios) {
+        if (!ShowsCaption(*radio, qs(step.text))) {
+            captions << WithoutAccelerator(radio->text());
+            continue;
         }
+        if (!radio->isEnabled()) throw disabledItem(step);
+        ClickAt(radio, ClickPoint(radio));
+        return;
     }
-    return out + "\"";
+    throw noSuchItem(step, "the items " + quotedList(captions));
 }
 
-// The text as shown: "&Novo" shows as "Novo", "&&" as "&".
-QString withoutAccelerator(const QString& text) {
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
-        out += text[i];
+// Double-clicks the current row of a grid where it shows; throws StepFailure when the grid has
+// no current row or cannot show it.
+void doubleClickCurrentRow(const Step& step, QAbstractItemView& view) {
+    const QModelIndex current = view.currentIndex();
+    if (!current.isValid()) throw StepFailure{"a current row in " + step.name, "none"};
+    view.scrollTo(current);
+    const QRect cell = view.visualRect(current);
+    if (cell.isEmpty()) {
+        throw StepFailure{"the current row of " + step.name + " on screen", "it is not shown"};
     }
-    return out;
+    DoubleClickAt(view.viewport(), cell.center());
 }
 
-// A component of the window by name: its own, or one owned by a component of it (never one of
-// another window that it owns).
-TComponent* findIn(const TComponent& owner, const std::string& name) {
-    if (TComponent* found = owner.FindComponent(name)) return found;
-    for (int i = 0; i < owner.ComponentCount(); ++i) {
-        TComponent* child = owner.Component(i);
-        if (dynamic_cast<TForm*>(child)) continue;
-        if (TComponent* found = findIn(*child, name)) return found;
-    }
-    return nullptr;
+// Deletes the selected text of an editor; an editor that is empty already gets no key.
+void deleteSelection(QWidget* editor) {
+    const std::optional<std::string> text = ShownText(editor);
+    if (!text || !text->empty()) PressKey(editor, Qt::Key_Backspace, Qt::NoModifier);
 }
 
-// The name of the control that a widget belongs to, for reports.
-std::string describeWidget(QWidget* widget, const TForm* form) {
-    if (!widget) return "no control";
-    std::function<const TControl*(const TComponent&, QWidget*)> find =
-        [&](const TComponent& owner, QWidget* w) -> const TControl* {
-        for (int i = 0; i < owner.ComponentCount(); ++i) {
-            TComponent* child = owner.Component(i);
-            if (auto* control = dynamic_cast<TControl*>(child); control && control->Widget() == w)
-                return control;
-            if (dynamic_cast<TForm*>(child)) continue;
-            if (const TControl* inner = find(*child, w)) return inner;
-        }
-        return nullptr;
-    };
-    for (QWidget* w = widget; w && form; w = w->parentWidget()) {
-        if (w == form->Widget()) return "the window " + form->ClassName() + " itself";
-        if (const TControl* control = find(*form, w)) return control->Name();
-    }
-    const std::string name = ss(widget->objectName());
-    return std::string("a ") + widget->metaObject()->className() +
-           (name.empty() ? "" : " \"" + name + "\"");
-}
-
-// Names match without regard to case, as the toolkit's do.
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
-bool inside(const QWidget* widget, const QWidget* container) {
-    return widget && (widget == container || container->isAncestorOf(widget));
-}
-
-std::optional<std::string> shownText(const QWidget* w) {
-    if (auto* e = qobject_cast<const QLineEdit*>(w)) return ss(e->text());
-    if (auto* p = qobject_cast<const QPlainTextEdit*>(w)) return ss(p->toPlainText());
-    if (auto* t = qobject_cast<const QTextEdit*>(w)) return ss(t->toPlainText());
-    if (auto* c = qobject_cast<const QComboBox*>(w)) return ss(c->currentText());
-    if (auto* l = qobject_cast<const QLabel*>(w)) {
-        // A label shows its accelerator only when it has a control to focus.
-        return ss(l->buddy() ? withoutAccelerator(l->text()) : l->text());
-    }
-    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return ss(withoutAccelerator(b->text()));
-    if (auto* g = qobject_cast<const QGroupBox*>(w)) return ss(withoutAccelerator(g->title()));
-    return std::nullopt;
-}
-
-// The grid inside (or being) a control's widget; the list of a combo box is no grid.
-QAbstractItemView* gridIn(QWidget* widget) {
-    if (auto* view = qobject_cast<QAbstractItemView*>(widget)) return view;
-    for (QAbstractItemView* view : widget->findChildren<QAbstractItemView*>()) {
-        bool inCombo = false;
-        for (QWidget* w = view->parentWidget(); w && w != widget; w = w->parentWidget())
-            inCombo = inCombo || qobject_cast<QComboBox*>(w) != nullptr;
-        if (!inCombo) return view;
-    }
-    return nullptr;
-}
-
-void fetchAll(QAbstractItemModel& model) {
-    while (model.canFetchMore({})) {
-        const int before = model.rowCount();
-        model.fetchMore({});
-        if (model.rowCount() == before) break;
+void moveFocusInto(const Step& step, TControl& control) {
+    if (!FocusInto(control)) {
+        throw StepFailure{step.name + " able to take the focus", step.name + " takes none"};
     }
 }
 
-int firstShownColumn(const QAbstractItemView& view) {
-    if (auto* table = qobject_cast<const QTableView*>(&view)) {
-        const QHeaderView* header = table->horizontalHeader();
-        for (int visual = 0; visual < header->count(); ++visual) {
-            const int logical = header->logicalIndex(visual);
-            if (!table->isColumnHidden(logical)) return logical;
-        }
+std::string rowText(int row) {
+    return "row " + std::to_string(row);
+}
+
+std::string rowsText(int rows) {
+    return std::to_string(rows) + " rows";
+}
+
+// Whether a control in `states` is in `state`. A disabled control counts as read-only.
+bool holds(ControlState state, const ControlStates& states) {
+    switch (state) {
+        case ControlState::Enabled:
+            return states.enabled;
+        case ControlState::Disabled:
+            return !states.enabled;
+        case ControlState::ReadOnly:
+            return !states.enabled || states.readOnly;
+        case ControlState::Editable:
+            return states.enabled && !states.readOnly;
+        case ControlState::Visible:
+            return states.visible;
+        case ControlState::Hidden:
+            return !states.visible;
+        case ControlState::Focused:
+            return states.focused;
     }
-    return 0;
+    return false;
 }
 
-// Where a person clicks a widget: a check box or radio button on its box, anything else in its
-// middle.
-QPoint clickPoint(QWidget* widget) {
-    const bool check = qobject_cast<QCheckBox*>(widget) != nullptr;
-    const bool radio = qobject_cast<QRadioButton*>(widget) != nullptr;
-    if (check || radio) {
-        auto* button = static_cast<QAbstractButton*>(widget);
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        option.icon = button->icon();
-        option.iconSize = button->iconSize();
-        const QRect box = widget->style()->subElementRect(
-            check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option,
-            widget);
-        if (box.isValid()) return box.center();
+// A state as reports write it.
+std::string stateWord(ControlState state) {
+    static const char* const kWords[] = {"enabled", "disabled", "read-only", "editable",
+                                         "visible", "hidden",   "focused"};
+    return kWords[static_cast<int>(state)];
+}
+
+// The buttons of a message box for reports: "Yes (Sim), No (Não)".
+std::string buttonsOf(const toolkit::MessageInfo& message) {
+    std::string buttons;
+    for (size_t i = 0; i < message.buttons.size(); ++i) {
+        if (i) buttons += ", ";
+        buttons += ButtonName(message.buttons[i]);
+        if (i < message.buttonCaptions.size()) buttons += " (" + message.buttonCaptions[i] + ")";
     }
-    return widget->rect().center();
+    return buttons;
 }
 
-// Mouse events as the window system sends them; a handler may free the widget on the way.
-void mouseClick(QWidget* widget, QPoint at) {
-    QPointer<QWidget> alive = widget;
-    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
-    if (alive) QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+// The button a message box is answered with when no step may answer it: its last.
+int lastButton(const toolkit::MessageInfo& message) {
+    return message.buttons.empty() ? toolkit::mrOk : message.buttons.back();
 }
 
-void mouseDoubleClick(QWidget* widget, QPoint at) {
-    QPointer<QWidget> alive = widget;
-    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
-    if (alive) QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
-    if (alive) QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
-    if (alive) QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
-}
-
-// Alt+F4: the window sees the key first; when nothing takes it, the window closes as the
-// system closes it.
-void altF4(QWidget* target) {
-    QPointer<QWidget> alive = target;
-    QPointer<QWidget> window = target->window();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
-    QApplication::sendEvent(target, &press);
-    const bool taken = press.isAccepted();
-    if (alive) {
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_F4, Qt::AltModifier);
-        QApplication::sendEvent(target, &release);
+// The button that `expect message` presses on `message`. Throws StepFailure when the message is
+// another, or the button is not one of the box's (or the step names none and the box has more).
+int buttonToPress(const Step& step, const toolkit::MessageInfo& message) {
+    const std::string shown = "the message " + QuotedText(message.text);
+    if (message.text != step.text) throw StepFailure{"the message " + QuotedText(step.text), shown};
+    const std::string offered = shown + " with the buttons " + buttonsOf(message);
+    if (step.button == 0) {
+        if (message.buttons.size() <= 1) return lastButton(message);
+        throw StepFailure{"a message with one button (or say which to press)", offered};
     }
-    if (!taken && window && window->isVisible()) window->close();
-}
-
-void selectAll(QWidget* editor) {
-    if (auto* e = qobject_cast<QLineEdit*>(editor)) {
-        e->selectAll();
-    } else if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) {
-        p->selectAll();
-    } else if (auto* t = qobject_cast<QTextEdit*>(editor)) {
-        t->selectAll();
-    } else if (auto* s = qobject_cast<QAbstractSpinBox*>(editor)) {
-        s->selectAll();
-    } else if (auto* c = qobject_cast<QComboBox*>(editor); c && c->lineEdit()) {
-        c->lineEdit()->selectAll();
+    if (std::find(message.buttons.begin(), message.buttons.end(), step.button) ==
+        message.buttons.end()) {
+        throw StepFailure{"a button " + ButtonName(step.button) + " to press", offered};
     }
-}
-
-bool isEmptyEditor(const QWidget* editor) {
-    const std::optional<std::string> text = shownText(editor);
-    return text && text->empty();
-}
-
-std::string stateWord(bool on, const char* yes, const char* no) {
-    return on ? yes : no;
+    return step.button;
 }
 
 }  // namespace
@@ -267,6 +219,8 @@ bool ScriptRunner::Run() {
     return !failed_;
 }
 
+// Runs the steps in order while none has failed and `goOn` holds. A step that does not hold, or
+// raises an error, fails the script at its line; Qt processes its pending events after each step.
 void ScriptRunner::RunSteps(const std::function<bool()>& goOn) {
     while (!failed_ && next_ < steps_.size() && goOn()) {
         const Step& step = steps_[next_++];
@@ -285,6 +239,9 @@ void ScriptRunner::RunSteps(const std::function<bool()>& goOn) {
     }
 }
 
+// The steps after the one that opened `form` run inside it until it closes. A window opened when
+// no step is left, or still open after the last step, fails the script; every window met after a
+// failure is cancelled, so that its modal loop ends.
 void ScriptRunner::ModalShown(TForm& form) {
     QPointer<QWidget> widget = form.Widget();
     const auto open = [&] {
@@ -311,49 +268,42 @@ void ScriptRunner::ModalShown(TForm& form) {
     Cancel(form);
 }
 
+// The next step must be the `expect message` of this box, and says which button is pressed; any
+// other fails the script, and the box is answered with its last button.
 int ScriptRunner::MessageShown(const toolkit::MessageInfo& message) {
-    const int last = message.buttons.empty() ? toolkit::mrOk : message.buttons.back();
-    std::string buttons;
-    for (size_t i = 0; i < message.buttons.size(); ++i) {
-        if (i) buttons += ", ";
-        buttons += ButtonName(message.buttons[i]);
-        if (i < message.buttonCaptions.size()) buttons += " (" + message.buttonCaptions[i] + ")";
-    }
-    const std::string shown = "the message " + inQuotes(message.text);
-    if (failed_) return last;
-
+    if (failed_) return lastButton(message);
     if (next_ >= steps_.size() || steps_[next_].kind != StepKind::ExpectMessage) {
-        const Step* at = !running_.empty() ? running_.back()
-                         : next_ > 0       ? &steps_[next_ - 1]
-                                           : nullptr;
-        const std::string expected = next_ < steps_.size()
-                                         ? "no message box (the next step is line " +
-                                               std::to_string(steps_[next_].line) + ": " +
-                                               steps_[next_].source + ")"
-                                         : "no message box after the last step";
-        Fail(at, expected, shown);
-        return last;
+        FailOnUnexpected(message);
+        return lastButton(message);
     }
     const Step& step = steps_[next_++];
-    if (message.text != step.text) {
-        Fail(&step, "the message " + inQuotes(step.text), shown);
-        return last;
+    try {
+        return buttonToPress(step, message);
+    } catch (const StepFailure& failure) {
+        Fail(&step, failure.expected, failure.found);
+        return lastButton(message);
     }
-    if (step.button == 0) {
-        if (message.buttons.size() <= 1) return message.buttons.empty() ? toolkit::mrOk : last;
-        Fail(&step, "a message with one button (or say which to press)",
-             shown + " with the buttons " + buttons);
-        return last;
-    }
-    if (std::find(message.buttons.begin(), message.buttons.end(), step.button) ==
-        message.buttons.end()) {
-        Fail(&step, "a button " + ButtonName(step.button) + " to press",
-             shown + " with the buttons " + buttons);
-        return last;
-    }
-    return step.button;
 }
 
+// Fails the script on a message box that the next step does not await, at the step that showed
+// it (or the last one run, when the box came between steps).
+void ScriptRunner::FailOnUnexpected(const toolkit::MessageInfo& message) {
+    const Step* at = nullptr;
+    if (!running_.empty()) {
+        at = running_.back();
+    } else if (next_ > 0) {
+        at = &steps_[next_ - 1];
+    }
+    std::string expected = "no message box after the last step";
+    if (next_ < steps_.size()) {
+        const Step& next = steps_[next_];
+        expected = "no message box (the next step is line " + std::to_string(next.line) + ": " +
+                   next.source + ")";
+    }
+    Fail(at, expected, "the message " + QuotedText(message.text));
+}
+
+// Keeps and prints the report of the first failure; later ones are consequences and go unsaid.
 void ScriptRunner::Fail(const Step* step, const std::string& expected, const std::string& found) {
     if (failed_) return;
     failed_ = true;
@@ -368,6 +318,7 @@ void ScriptRunner::Fail(const Step* step, const std::string& expected, const std
     if (context_.report) *context_.report << report_ << std::flush;
 }
 
+// Ends a modal window with Cancel.
 void ScriptRunner::Cancel(TForm& form) {
     QPointer<QWidget> widget = form.Widget();
     form.SetModalResult(toolkit::mrCancel);
@@ -375,6 +326,7 @@ void ScriptRunner::Cancel(TForm& form) {
     if (widget && widget->isVisible() && form.ModalResult() == toolkit::mrNone) widget->hide();
 }
 
+// The module's active window: the toolkit's, else the innermost modal window still showing.
 TForm* ScriptRunner::ActiveForm() const {
     if (TForm* form = TForm::Active()) return form;
     for (auto it = modals_.rbegin(); it != modals_.rend(); ++it) {
@@ -383,6 +335,7 @@ TForm* ScriptRunner::ActiveForm() const {
     return nullptr;
 }
 
+// The classes of the module's windows that are showing, for reports.
 std::string ScriptRunner::OpenWindows() const {
     std::string names;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -393,407 +346,316 @@ std::string ScriptRunner::OpenWindows() const {
     return names;
 }
 
+// Runs one step through the member that acts out its kind.
 void ScriptRunner::Execute(const Step& step) {
-    // What the steps act on.
-    const auto activeWindow = [&]() -> TForm& {
-        if (TForm* form = ActiveForm()) return *form;
-        QWidget* active = QApplication::activeWindow();
-        throw StepFailure{"an active window of the module",
-                          active
-                              ? std::string("the window ") + inQuotes(ss(active->windowTitle())) +
-                                    ", which is not one of the module"
-                              : "no active window"};
-    };
-    const auto component = [&]() -> TComponent& {
-        TForm& form = activeWindow();
-        if (sameName(form.Name(), step.name)) return form;
-        if (TComponent* found = findIn(form, step.name)) return *found;
-        throw StepFailure{step.name + " in the active window " + form.ClassName(),
-                          "no component of that name"};
-    };
-    const auto control = [&]() -> TControl& {
-        TComponent& c = component();
-        auto* found = dynamic_cast<TControl*>(&c);
-        if (!found || !found->Widget()) {
-            throw StepFailure{step.name + " to be a control on screen",
-                              "a " + c.ClassName() + ", which is none"};
-        }
-        return *found;
-    };
-    const auto usable = [&](QWidget* widget, const char* action) {
-        if (!widget->isVisible()) {
-            throw StepFailure{step.name + " visible, to " + action + " it", step.name + " hidden"};
-        }
-        if (!widget->isEnabled()) {
-            throw StepFailure{step.name + " enabled, to " + action + " it",
-                              step.name + " disabled"};
-        }
-    };
-    const auto grid = [&](TControl& c) -> QAbstractItemView& {
-        QAbstractItemView* view = gridIn(c.Widget());
-        if (!view || !view->model()) {
-            throw StepFailure{step.name + " to be a grid", "a " + c.ClassName() + " without rows"};
-        }
-        fetchAll(*view->model());
-        return *view;
-    };
-    const auto focusTarget = [&]() -> QWidget* {
-        QWidget* focus = QApplication::focusWidget();
-        if (focus) return focus;
-        if (TForm* form = ActiveForm()) return form->Widget();
-        throw StepFailure{"a window with the focus, for the keys", "none"};
-    };
-    const auto focusOn = [&](TControl& c) {
-        QWidget* widget = c.Widget();
-        if (widget->focusPolicy() != Qt::NoFocus || widget->focusProxy()) {
-            c.SetFocus();
-            return;
-        }
-        // A control made of several widgets: the first inside it that takes the focus.
-        for (QWidget* child : widget->findChildren<QWidget*>()) {
-            if (child->focusPolicy() != Qt::NoFocus && child->isVisible() && child->isEnabled()) {
-                child->setFocus(Qt::OtherFocusReason);
-                return;
-            }
-        }
-        throw StepFailure{step.name + " able to take the focus", step.name + " takes none"};
-    };
-    const auto typeText = [&](const std::string& text) {
-        for (char32_t code : qs(text).toUcs4()) {
-            QWidget* target = focusTarget();
-            if (code == U'\n' || code == U'\r') {
-                QTest::keyClick(target, Qt::Key_Return);
-                continue;
-            }
-            const QString character = QString::fromUcs4(&code, 1);
-            const QString upper = character.toUpper();
-            const Qt::Key key = code < 0x80         ? QTest::asciiToKey(static_cast<char>(code))
-                                : upper.size() == 1 ? static_cast<Qt::Key>(upper.at(0).unicode())
-                                                    : Qt::Key_unknown;
-            QTest::sendKeyEvent(QTest::Click, target, key, character, Qt::NoModifier);
-        }
-    };
+    (this->*ActionFor(step.kind))(step);
+}
 
-    switch (step.kind) {
-        case StepKind::Open: {
-            if (!context_.open) throw StepFailure{"a catalogue to open", "nothing to open here"};
-            context_.open(step.modal);
-            return;
+// One entry a kind of step; the compiler names a kind left without one.
+ScriptRunner::StepAction ScriptRunner::ActionFor(StepKind kind) {
+    // clang-format off
+    switch (kind) {
+        case StepKind::Open:           return &ScriptRunner::OpenCatalogue;
+        case StepKind::Click:          return &ScriptRunner::ClickComponent;
+        case StepKind::DblClick:       return &ScriptRunner::DoubleClickControl;
+        case StepKind::Key:            return &ScriptRunner::PressKeys;
+        case StepKind::Focus:          return &ScriptRunner::FocusControl;
+        case StepKind::Type:           return &ScriptRunner::TypeInto;
+        case StepKind::Choose:         return &ScriptRunner::ChooseItem;
+        case StepKind::Row:            return &ScriptRunner::MakeRowCurrent;
+        case StepKind::ExpectWindow:   return &ScriptRunner::ExpectWindow;
+        case StepKind::ExpectMessage:  return &ScriptRunner::ExpectMessage;
+        case StepKind::ExpectText:     return &ScriptRunner::ExpectText;
+        case StepKind::ExpectState:    return &ScriptRunner::ExpectState;
+        case StepKind::ExpectRows:     return &ScriptRunner::ExpectRows;
+        case StepKind::ExpectCell:     return &ScriptRunner::ExpectCell;
+        case StepKind::ExpectSql:      return &ScriptRunner::ExpectSql;
+        case StepKind::Sql:            return &ScriptRunner::RunSql;
+        case StepKind::Screenshot:     return &ScriptRunner::SaveScreenshot;
+        case StepKind::Close:          return &ScriptRunner::CloseWindow;
+    }
+    // clang-format on
+    throw std::logic_error("no action for the step kind " + std::to_string(static_cast<int>(kind)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the steps act on
+
+TForm& ScriptRunner::ActiveWindow() const {
+    if (TForm* form = ActiveForm()) return *form;
+    QWidget* active = QApplication::activeWindow();
+    throw StepFailure{"an active window of the module",
+                      active ? "the window " + QuotedText(ss(active->windowTitle())) +
+                                   ", which is not one of the module"
+                             : "no active window"};
+}
+
+TComponent& ScriptRunner::ComponentNamed(const Step& step) const {
+    TForm& form = ActiveWindow();
+    if (TComponent* found = FindComponent(form, step.name)) return *found;
+    throw StepFailure{step.name + " in the active window " + form.ClassName(),
+                      "no component of that name"};
+}
+
+// The control that the step names, when a person could `action` it: shown and enabled.
+TControl& ScriptRunner::UsableControlNamed(const Step& step, const char* action) const {
+    TControl& control = asControl(ComponentNamed(step), step);
+    requireUsable(step, control.Widget()->isVisible(), control.Widget()->isEnabled(), action);
+    return control;
+}
+
+// The grid that the step names, with every row read.
+QAbstractItemView& ScriptRunner::GridNamed(const Step& step) const {
+    TControl& control = asControl(ComponentNamed(step), step);
+    QAbstractItemView* view = GridIn(control.Widget());
+    if (!view || !view->model()) {
+        throw StepFailure{step.name + " to be a grid",
+                          "a " + control.ClassName() + " without rows"};
+    }
+    FetchAllRows(*view->model());
+    return *view;
+}
+
+// The states of the component that the step names; a menu item has only the enabled and
+// visible ones.
+ControlStates ScriptRunner::StatesNamed(const Step& step) const {
+    TComponent& component = ComponentNamed(step);
+    auto* item = dynamic_cast<TMenuItem*>(&component);
+    if (!item) return StatesOf(asControl(component, step));
+    if (step.state == ControlState::ReadOnly || step.state == ControlState::Editable ||
+        step.state == ControlState::Focused) {
+        throw StepFailure{step.name + " to be a control", "a menu item"};
+    }
+    ControlStates states;
+    states.enabled = item->Enabled();
+    states.visible = item->Visible();
+    return states;
+}
+
+// What a report of `expect STATE` says was found instead of the state.
+std::string ScriptRunner::StateFound(const Step& step, const ControlStates& states) const {
+    const std::string& name = step.name;
+    switch (step.state) {
+        case ControlState::Enabled:
+        case ControlState::Disabled:
+            return name + (states.enabled ? " enabled" : " disabled");
+        case ControlState::ReadOnly:
+        case ControlState::Editable:
+            return name + (states.readOnly  ? " read-only"
+                           : states.enabled ? " editable"
+                                            : " disabled");
+        case ControlState::Visible:
+        case ControlState::Hidden:
+            return name + (states.visible ? " visible" : " hidden");
+        case ControlState::Focused:
+            break;
+    }
+    return "the focus in " + DescribeWidget(QApplication::focusWidget(), ActiveForm());
+}
+
+// The widget that keys go to: the one with the focus, else the active window of the module.
+QWidget* ScriptRunner::FocusTarget() const {
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    if (TForm* form = ActiveForm()) return form->Widget();
+    throw StepFailure{"a window with the focus, for the keys", "none"};
+}
+
+engine::Connection& ScriptRunner::Database() const {
+    if (!context_.connection) throw StepFailure{"a database connection", "none"};
+    return *context_.connection;
+}
+
+// Types a text key by key, each to the widget that has the focus then (a key may move it).
+void ScriptRunner::TypeText(const std::string& text) const {
+    for (char32_t code : qs(text).toUcs4())
+        TypeCharacter(FocusTarget(), code);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Actions
+
+void ScriptRunner::OpenCatalogue(const Step& step) {
+    if (!context_.open) throw StepFailure{"a catalogue to open", "nothing to open here"};
+    context_.open(step.modal);
+}
+
+// A menu item runs as clicked; a flat button runs its click; any other control gets a real
+// mouse click.
+void ScriptRunner::ClickComponent(const Step& step) {
+    TComponent& component = ComponentNamed(step);
+    if (auto* item = dynamic_cast<TMenuItem*>(&component)) {
+        requireUsable(step, true, item->Enabled(), "click");
+        Application::Instance().Dispatch(item, [item] { item->Click(); });
+        return;
+    }
+    TControl& target = UsableControlNamed(step, "click");
+    if (auto* button = dynamic_cast<TSpeedButton*>(&target)) {
+        Application::Instance().Dispatch(button, [button] { button->Click(); });
+        return;
+    }
+    ClickAt(target.Widget(), ClickPoint(target.Widget()));
+}
+
+// On a grid the double click lands on its current row; elsewhere in the control's middle.
+void ScriptRunner::DoubleClickControl(const Step& step) {
+    TControl& target = UsableControlNamed(step, "double-click");
+    if (QAbstractItemView* view = GridIn(target.Widget())) {
+        doubleClickCurrentRow(step, *view);
+        return;
+    }
+    DoubleClickAt(target.Widget(), target.Widget()->rect().center());
+}
+
+void ScriptRunner::PressKeys(const Step& step) {
+    for (const KeyStroke& stroke : step.keys) {
+        if (stroke.key == 0) {
+            TypeText(stroke.text);
+        } else {
+            PressKey(FocusTarget(), stroke.key, stroke.modifiers);
         }
-        case StepKind::Click: {
-            TComponent& c = component();
-            if (auto* item = dynamic_cast<TMenuItem*>(&c)) {
-                if (!item->Enabled()) {
-                    throw StepFailure{step.name + " enabled, to click it", step.name + " disabled"};
-                }
-                Application::Instance().Dispatch(item, [item] { item->Click(); });
-                return;
-            }
-            TControl& target = control();
-            usable(target.Widget(), "click");
-            if (auto* button = dynamic_cast<TSpeedButton*>(&target)) {
-                Application::Instance().Dispatch(button, [button] { button->Click(); });
-                return;
-            }
-            mouseClick(target.Widget(), clickPoint(target.Widget()));
-            return;
-        }
-        case StepKind::DblClick: {
-            TControl& target = control();
-            usable(target.Widget(), "double-click");
-            if (QAbstractItemView* view = gridIn(target.Widget())) {
-                const QModelIndex current = view->currentIndex();
-                if (!current.isValid()) throw StepFailure{"a current row in " + step.name, "none"};
-                view->scrollTo(current);
-                const QRect cell = view->visualRect(current);
-                if (cell.isEmpty()) {
-                    throw StepFailure{"the current row of " + step.name + " on screen",
-                                      "it is not shown"};
-                }
-                mouseDoubleClick(view->viewport(), cell.center());
-                return;
-            }
-            mouseDoubleClick(target.Widget(), target.Widget()->rect().center());
-            return;
-        }
-        case StepKind::Key: {
-            for (const KeyStroke& stroke : step.keys) {
-                if (stroke.key == 0) {
-                    typeText(stroke.text);
-                    continue;
-                }
-                QWidget* target = focusTarget();
-                const auto modifiers = static_cast<Qt::KeyboardModifiers>(stroke.modifiers);
-                if (stroke.key == Qt::Key_F4 && modifiers == Qt::AltModifier) {
-                    altF4(target);
-                } else {
-                    QTest::keyClick(target, static_cast<Qt::Key>(stroke.key), modifiers);
-                }
-            }
-            return;
-        }
-        case StepKind::Focus: {
-            TControl& target = control();
-            usable(target.Widget(), "focus");
-            focusOn(target);
-            return;
-        }
-        case StepKind::Type: {
-            TControl& target = control();
-            usable(target.Widget(), "type into");
-            if (target.ReadOnly()) {
-                throw StepFailure{step.name + " editable, to type into it",
-                                  step.name + " read-only"};
-            }
-            focusOn(target);
-            QWidget* editor = QApplication::focusWidget();
-            if (!inside(editor, target.Widget())) {
-                throw StepFailure{"the focus in " + step.name + ", to type into it",
-                                  "the focus in " + describeWidget(editor, ActiveForm())};
-            }
-            selectAll(editor);
-            if (!step.text.empty()) {
-                typeText(step.text);
-            } else if (!isEmptyEditor(editor)) {
-                QTest::keyClick(editor, Qt::Key_Backspace);
-            }
-            return;
-        }
-        case StepKind::Choose: {
-            TControl& target = control();
-            QWidget* widget = target.Widget();
-            usable(widget, "choose in");
-            auto* combo = qobject_cast<QComboBox*>(widget);
-            if (!combo) combo = widget->findChild<QComboBox*>();
-            if (combo) {
-                // As a person does: the list drops down (a lookup list reads its rows then), the
-                // item is picked with the keyboard, the list closes.
-                combo->setFocus(Qt::MouseFocusReason);
-                combo->showPopup();
-                QCoreApplication::processEvents();
-                const int index = combo->findText(qs(step.text), Qt::MatchExactly);
-                if (index < 0) {
-                    std::string items;
-                    for (int i = 0; i < combo->count(); ++i)
-                        items += (i ? ", " : "") + inQuotes(ss(combo->itemText(i)));
-                    combo->hidePopup();
-                    throw StepFailure{"an item " + inQuotes(step.text) + " in " + step.name,
-                                      items.empty() ? "no items" : "the items " + items};
-                }
-                const QModelIndex item =
-                    combo->model()->index(index, combo->modelColumn(), combo->rootModelIndex());
-                if (!(combo->model()->flags(item) & Qt::ItemIsEnabled)) {
-                    combo->hidePopup();
-                    throw StepFailure{"the item " + inQuotes(step.text) + " enabled",
-                                      "it is disabled"};
-                }
-                QAbstractItemView* list = combo->view();
-                if (list && list->isVisible()) {
-                    list->setCurrentIndex(item);
-                    QTest::keyClick(list, Qt::Key_Return);
-                } else {
-                    combo->setCurrentIndex(index);
-                    Q_EMIT combo->activated(index);
-                    Q_EMIT combo->textActivated(combo->itemText(index));
-                }
-                if (combo->view() && combo->view()->isVisible()) combo->hidePopup();
-                return;
-            }
-            const QList<QRadioButton*> radios = widget->findChildren<QRadioButton*>();
-            if (radios.isEmpty()) {
-                throw StepFailure{step.name + " to be a combo box or a radio group",
-                                  "a " + target.ClassName()};
-            }
-            std::string items;
-            for (QRadioButton* radio : radios) {
-                const QString caption = withoutAccelerator(radio->text());
-                if (caption != qs(step.text) && radio->text() != qs(step.text)) {
-                    items += (items.empty() ? "" : ", ") + inQuotes(ss(caption));
-                    continue;
-                }
-                if (!radio->isEnabled()) {
-                    throw StepFailure{"the item " + inQuotes(step.text) + " enabled",
-                                      "it is disabled"};
-                }
-                mouseClick(radio, clickPoint(radio));
-                return;
-            }
-            throw StepFailure{"an item " + inQuotes(step.text) + " in " + step.name,
-                              "the items " + items};
-        }
-        case StepKind::Row: {
-            QAbstractItemView& view = grid(control());
-            QAbstractItemModel& model = *view.model();
-            if (step.row > model.rowCount()) {
-                throw StepFailure{"a row " + std::to_string(step.row) + " in " + step.name,
-                                  std::to_string(model.rowCount()) + " rows"};
-            }
-            const int column = view.currentIndex().isValid() ? view.currentIndex().column()
-                                                             : firstShownColumn(view);
-            const QModelIndex index = model.index(step.row - 1, column);
-            view.setCurrentIndex(index);
-            if (view.currentIndex().row() != step.row - 1) {
-                throw StepFailure{
-                    "row " + std::to_string(step.row) + " current",
-                    view.currentIndex().isValid()
-                        ? "row " + std::to_string(view.currentIndex().row() + 1) + " current"
-                        : "no current row"};
-            }
-            view.scrollTo(index);
-            return;
-        }
-        case StepKind::ExpectWindow: {
-            TForm* form = ActiveForm();
-            if (form && form->ClassName() == step.name) return;
-            QWidget* active = QApplication::activeWindow();
-            throw StepFailure{"the active window " + step.name,
-                              form     ? "the active window " + form->ClassName()
-                              : active ? "the window " + inQuotes(ss(active->windowTitle())) +
-                                             ", which is not one of the module"
-                                       : "no active window"};
-        }
-        case StepKind::ExpectMessage:
-            throw StepFailure{"the message " + inQuotes(step.text), "no message box shown"};
-        case StepKind::ExpectText: {
-            TComponent& c = component();
-            std::string text;
-            if (auto* item = dynamic_cast<TMenuItem*>(&c)) {
-                text = ss(withoutAccelerator(qs(item->Caption())));
-            } else {
-                TControl& target = control();
-                QWidget* widget = target.Widget();
-                const QList<QRadioButton*> radios = widget->findChildren<QRadioButton*>();
-                if (TForm::FromWidget(widget)) {
-                    text = ss(widget->windowTitle());
-                } else if (std::optional<std::string> shown = shownText(widget)) {
-                    text = *shown;
-                } else if (!radios.isEmpty()) {
-                    // A radio group shows the chosen item.
-                    for (QRadioButton* radio : radios) {
-                        if (radio->isChecked()) text = ss(withoutAccelerator(radio->text()));
-                    }
-                } else {
-                    text = target.Caption();
-                    for (QWidget* child : widget->findChildren<QWidget*>()) {
-                        if (std::optional<std::string> shown = shownText(child)) {
-                            text = *shown;
-                            break;
-                        }
-                    }
-                }
-            }
-            if (text != step.text) {
-                throw StepFailure{step.name + " showing " + inQuotes(step.text),
-                                  step.name + " showing " + inQuotes(text)};
-            }
-            return;
-        }
-        case StepKind::ExpectState: {
-            TComponent& c = component();
-            bool enabled = false, visible = false, readOnly = false, focused = false;
-            if (auto* item = dynamic_cast<TMenuItem*>(&c)) {
-                enabled = item->Enabled();
-                visible = item->Visible();
-                if (step.state == ControlState::ReadOnly || step.state == ControlState::Editable ||
-                    step.state == ControlState::Focused) {
-                    throw StepFailure{step.name + " to be a control", "a menu item"};
-                }
-            } else {
-                TControl& target = control();
-                QWidget* widget = target.Widget();
-                enabled = widget->isEnabled();
-                visible = target.Visible() && widget->isVisibleTo(widget->window());
-                readOnly = target.ReadOnly();
-                focused = inside(QApplication::focusWidget(), widget);
-            }
-            bool holds = false;
-            std::string found;
-            switch (step.state) {
-                case ControlState::Enabled:
-                case ControlState::Disabled:
-                    holds = enabled == (step.state == ControlState::Enabled);
-                    found = stateWord(enabled, "enabled", "disabled");
-                    break;
-                case ControlState::ReadOnly:
-                case ControlState::Editable: {
-                    const bool editable = enabled && !readOnly;
-                    holds = (step.state == ControlState::Editable) == editable;
-                    found = readOnly ? "read-only" : enabled ? "editable" : "disabled";
-                    break;
-                }
-                case ControlState::Visible:
-                case ControlState::Hidden:
-                    holds = visible == (step.state == ControlState::Visible);
-                    found = stateWord(visible, "visible", "hidden");
-                    break;
-                case ControlState::Focused:
-                    holds = focused;
-                    found =
-                        "the focus in " + describeWidget(QApplication::focusWidget(), ActiveForm());
-                    break;
-            }
-            if (holds) return;
-            static const char* const kWords[] = {"enabled", "disabled", "read-only", "editable",
-                                                 "visible", "hidden",   "focused"};
-            throw StepFailure{
-                step.name + " " + kWords[static_cast<int>(step.state)],
-                step.state == ControlState::Focused ? found : step.name + " " + found};
-        }
-        case StepKind::ExpectRows: {
-            QAbstractItemView& view = grid(control());
-            const int rows = view.model()->rowCount();
-            if (rows != step.row) {
-                throw StepFailure{std::to_string(step.row) + " rows in " + step.name,
-                                  std::to_string(rows) + " rows"};
-            }
-            return;
-        }
-        case StepKind::ExpectCell: {
-            QAbstractItemView& view = grid(control());
-            const QAbstractItemModel& model = *view.model();
-            if (step.row > model.rowCount() || step.column > model.columnCount()) {
-                throw StepFailure{"a cell at row " + std::to_string(step.row) + ", column " +
-                                      std::to_string(step.column) + " in " + step.name,
-                                  std::to_string(model.rowCount()) + " rows of " +
-                                      std::to_string(model.columnCount()) + " columns"};
-            }
-            const std::string text =
-                ss(model.index(step.row - 1, step.column - 1).data(Qt::DisplayRole).toString());
-            if (text != step.text) {
-                throw StepFailure{"the cell " + inQuotes(step.text), "the cell " + inQuotes(text)};
-            }
-            return;
-        }
-        case StepKind::ExpectSql:
-        case StepKind::Sql: {
-            if (!context_.connection) throw StepFailure{"a database connection", "none"};
-            if (step.kind == StepKind::Sql) {
-                context_.connection->execute(step.text);
-                return;
-            }
-            const std::string value = context_.connection->scalar(step.text).asText();
-            if (value != step.result) {
-                throw StepFailure{"the value " + inQuotes(step.result),
-                                  "the value " + inQuotes(value)};
-            }
-            return;
-        }
-        case StepKind::Screenshot: {
-            QWidget* window = ActiveForm() ? ActiveForm()->Widget() : QApplication::activeWindow();
-            if (!window) throw StepFailure{"an active window to picture", "none"};
-            const std::filesystem::path file(step.text);
-            std::error_code ignored;
-            if (file.has_parent_path())
-                std::filesystem::create_directories(file.parent_path(), ignored);
-            if (!window->grab().save(qs(step.text), "PNG")) {
-                throw StepFailure{"a picture written to " + step.text, "it could not be written"};
-            }
-            return;
-        }
-        case StepKind::Close: {
-            activeWindow().Widget()->close();
-            return;
-        }
+    }
+}
+
+void ScriptRunner::FocusControl(const Step& step) {
+    moveFocusInto(step, UsableControlNamed(step, "focus"));
+}
+
+// Focuses the control, selects all its text and types the step's text over it; an empty text
+// deletes what it shows.
+void ScriptRunner::TypeInto(const Step& step) {
+    TControl& target = UsableControlNamed(step, "type into");
+    if (target.ReadOnly()) {
+        throw StepFailure{step.name + " editable, to type into it", step.name + " read-only"};
+    }
+    moveFocusInto(step, target);
+    QWidget* editor = QApplication::focusWidget();
+    if (!IsInside(editor, target.Widget())) {
+        throw StepFailure{"the focus in " + step.name + ", to type into it",
+                          "the focus in " + DescribeWidget(editor, ActiveForm())};
+    }
+    SelectAllText(editor);
+    if (step.text.empty()) {
+        deleteSelection(editor);
+    } else {
+        TypeText(step.text);
+    }
+}
+
+// Picks an item of a combo box, or clicks a radio button of a radio group, by its caption.
+void ScriptRunner::ChooseItem(const Step& step) {
+    TControl& target = UsableControlNamed(step, "choose in");
+    if (QComboBox* combo = ComboBoxIn(target.Widget())) {
+        chooseInComboBox(step, *combo);
+        return;
+    }
+    const QList<QRadioButton*> radios = target.Widget()->findChildren<QRadioButton*>();
+    if (radios.isEmpty()) {
+        throw StepFailure{step.name + " to be a combo box or a radio group",
+                          "a " + target.ClassName()};
+    }
+    chooseRadioButton(step, radios);
+}
+
+// Makes the step's row current in the column that is current (or the first one shown).
+void ScriptRunner::MakeRowCurrent(const Step& step) {
+    QAbstractItemView& view = GridNamed(step);
+    QAbstractItemModel& model = *view.model();
+    if (step.row > model.rowCount()) {
+        throw StepFailure{"a " + rowText(step.row) + " in " + step.name,
+                          rowsText(model.rowCount())};
+    }
+    const QModelIndex current = view.currentIndex();
+    const int column = current.isValid() ? current.column() : FirstShownColumn(view);
+    const QModelIndex index = model.index(step.row - 1, column);
+    view.setCurrentIndex(index);
+    const QModelIndex now = view.currentIndex();
+    if (now.row() != step.row - 1) {
+        throw StepFailure{rowText(step.row) + " current",
+                          now.isValid() ? rowText(now.row() + 1) + " current" : "no current row"};
+    }
+    view.scrollTo(index);
+}
+
+void ScriptRunner::RunSql(const Step& step) {
+    Database().execute(step.text);
+}
+
+// A picture of the active window; the folders of the file are made as needed.
+void ScriptRunner::SaveScreenshot(const Step& step) {
+    QWidget* window = ActiveForm() ? ActiveForm()->Widget() : QApplication::activeWindow();
+    if (!window) throw StepFailure{"an active window to picture", "none"};
+    const std::filesystem::path file(step.text);
+    std::error_code ignored;  // a folder that cannot be made shows as the save failing
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
+    if (!window->grab().save(qs(step.text), "PNG")) {
+        throw StepFailure{"a picture written to " + step.text, "it could not be written"};
+    }
+}
+
+void ScriptRunner::CloseWindow(const Step&) {
+    ActiveWindow().Widget()->close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expectations
+
+void ScriptRunner::ExpectWindow(const Step& step) {
+    TForm* form = ActiveForm();
+    if (form && form->ClassName() == step.name) return;
+    QWidget* active = QApplication::activeWindow();
+    throw StepFailure{"the active window " + step.name,
+                      form     ? "the active window " + form->ClassName()
+                      : active ? "the window " + QuotedText(ss(active->windowTitle())) +
+                                     ", which is not one of the module"
+                               : "no active window"};
+}
+
+// A message box is answered inside MessageShown; this step runs only when none was shown.
+void ScriptRunner::ExpectMessage(const Step& step) {
+    throw StepFailure{"the message " + QuotedText(step.text), "no message box shown"};
+}
+
+void ScriptRunner::ExpectText(const Step& step) {
+    TComponent& component = ComponentNamed(step);
+    auto* item = dynamic_cast<TMenuItem*>(&component);
+    const std::string text = item ? MenuItemText(*item) : ControlText(asControl(component, step));
+    if (text != step.text) {
+        throw StepFailure{step.name + " showing " + QuotedText(step.text),
+                          step.name + " showing " + QuotedText(text)};
+    }
+}
+
+void ScriptRunner::ExpectState(const Step& step) {
+    const ControlStates states = StatesNamed(step);
+    if (holds(step.state, states)) return;
+    throw StepFailure{step.name + " " + stateWord(step.state), StateFound(step, states)};
+}
+
+void ScriptRunner::ExpectRows(const Step& step) {
+    const int rows = GridNamed(step).model()->rowCount();
+    if (rows != step.row)
+        throw StepFailure{rowsText(step.row) + " in " + step.name, rowsText(rows)};
+}
+
+void ScriptRunner::ExpectCell(const Step& step) {
+    const QAbstractItemModel& model = *GridNamed(step).model();
+    if (step.row > model.rowCount() || step.column > model.columnCount()) {
+        throw StepFailure{
+            "a cell at " + rowText(step.row) + ", column " + std::to_string(step.column) + " in " +
+                step.name,
+            rowsText(model.rowCount()) + " of " + std::to_string(model.columnCount()) + " columns"};
+    }
+    const std::string text =
+        ss(model.index(step.row - 1, step.column - 1).data(Qt::DisplayRole).toString());
+    if (text != step.text) {
+        throw StepFailure{"the cell " + QuotedText(step.text), "the cell " + QuotedText(text)};
+    }
+}
+
+void ScriptRunner::ExpectSql(const Step& step) {
+    const std::string value = Database().scalar(step.text).asText();
+    if (value != step.result) {
+        throw StepFailure{"the value " + QuotedText(step.result), "the value " + QuotedText(value)};
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The runner of virno-host's automation scripts: it acts the steps of a script out against the
+// module's real windows and reports the first step that does not hold.
+
 #include <QPointer>
 #include <functional>
 #include <iosfwd>
@@ -8,8 +11,11 @@
 
 #include "engine/connection.h"
 #include "host/script.h"
+#include "host/widget_probe.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
+
+class QAbstractItemView;
 
 namespace virno::host {
 
@@ -50,9 +56,46 @@ class ScriptRunner : public toolkit::UserDriver {
     int MessageShown(const toolkit::MessageInfo& message) override;
 
   private:
+    // The member that acts out one kind of step on the active window. It returns when the step
+    // held, and throws StepFailure (what it expected, what it found) when it did not; an error
+    // of what the step ran passes through. `docs/scripts.md` tells what each step does.
+    using StepAction = void (ScriptRunner::*)(const Step& step);
+    static StepAction ActionFor(StepKind kind);
+
+    void OpenCatalogue(const Step& step);
+    void ClickComponent(const Step& step);
+    void DoubleClickControl(const Step& step);
+    void PressKeys(const Step& step);
+    void FocusControl(const Step& step);
+    void TypeInto(const Step& step);
+    void ChooseItem(const Step& step);
+    void MakeRowCurrent(const Step& step);
+    void RunSql(const Step& step);
+    void SaveScreenshot(const Step& step);
+    void CloseWindow(const Step& step);
+    void ExpectWindow(const Step& step);
+    void ExpectMessage(const Step& step);
+    void ExpectText(const Step& step);
+    void ExpectState(const Step& step);
+    void ExpectRows(const Step& step);
+    void ExpectCell(const Step& step);
+    void ExpectSql(const Step& step);
+
+    // What the steps act on. Each throws StepFailure when it is not there.
+    toolkit::TForm& ActiveWindow() const;
+    toolkit::TComponent& ComponentNamed(const Step& step) const;
+    toolkit::TControl& UsableControlNamed(const Step& step, const char* action) const;
+    QAbstractItemView& GridNamed(const Step& step) const;
+    ControlStates StatesNamed(const Step& step) const;
+    std::string StateFound(const Step& step, const ControlStates& states) const;
+    QWidget* FocusTarget() const;
+    engine::Connection& Database() const;
+    void TypeText(const std::string& text) const;
+
     void RunSteps(const std::function<bool()>& goOn);
     void Execute(const Step& step);
     void Fail(const Step* step, const std::string& expected, const std::string& found);
+    void FailOnUnexpected(const toolkit::MessageInfo& message);
     void Cancel(toolkit::TForm& form);
     toolkit::TForm* ActiveForm() const;
     std::string OpenWindows() const;

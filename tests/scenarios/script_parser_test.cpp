@@ -145,5 +145,21 @@ TEST(HostOptions, TheConnectionParametersCarryNoPassword) {
     EXPECT_EQ(lines.size(), 23u);  // the 21 keys the plug-in copies, the company and the language
 }
 
+TEST(ScriptParser, QuotedTextsReadBackAsWritten) {
+    EXPECT_EQ(QuotedText("a\"b\\c\r\n"), "\"a\\\"b\\\\c\\r\\n\"");
+    const std::string texts[] = {"",
+                                 "Vale \"A\"",
+                                 "C:\\pasta\\",
+                                 "linha 1\r\nlinha 2",
+                                 "não # comentário",
+                                 "\\n is no line break"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::vector<Step> steps = ParseScript("expect text lblX " + QuotedText(text));
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(steps[0].text, text);
+    }
+}
+
 }  // namespace
 }  // namespace virno::host

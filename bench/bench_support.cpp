@@ -10,19 +10,6 @@ namespace virno::bench {
 
 using engine::Value;
 
-const char* const kListStatement =
-    "SELECT /*PRG# 9065*/ * FROM( \n"
-    "  SELECT FP.*,\n"
-    "         EC.DESCRICAO ESPECIE_COBRANCA,\n"
-    "         TB.DESCRICAO TIPO_BAIXA\n"
-    "    FROM VIRNO_PDV.FORMA_PAGAMENTO FP,\n"
-    "         VIRNO_FIN.ESPECIE_COBRANCA EC,\n"
-    "         VIRNO_FIN.TIPO_BAIXA TB\n"
-    "   WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+)\n"
-    "     AND FP.CODIGO_TIPO_BAIXA   = TB.CODIGO_TIPO_BAIXA(+)\n"
-    "   ORDER BY FP.CODIGO_FORMA_PAGAMENTO\n"
-    ")";
-
 void RemoveDatabase(const std::string& path) {
     for (const char* suffix : {"", "-wal", "-shm"})
         std::remove((path + suffix).c_str());

@@ -19,7 +19,4 @@ std::unique_ptr<engine::Connection> catalogue(int rows);
 std::string LineTable(const std::string& name, int rows, bool demo = false);
 void RemoveDatabase(const std::string& path);
 
-// The payment-method list statement as the browse window holds it.
-extern const char* const kListStatement;
-
 }  // namespace virno::bench

@@ -8,24 +8,36 @@
 // RepeatedStatement: one statement text run many times; the counters give the rewrites and
 // compilations it cost (1 each when the caches work).
 //
+// RewriteScaling: the rewrite of one statement of N items and of the same statement of 2N items,
+// alternately in every iteration, for a numeric IN list and a chain of "+1"; the counter "ratio"
+// is the time for 2N over the time for N, about 2 when rewriting is linear in the length. Times
+// are the thread's own processor time in user mode, and the allocator keeps the memory it frees,
+// so that neither other work on the machine nor the kernel's cost of handing back fresh pages
+// (large and far from linear on virtual machines) stands in for the rewrite's own cost.
+//
 // VIRNO_BENCH_ROWS sets the number of payment methods (default 100000).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
 
 #include "bench/bench_support.h"
 #include "engine/connection.h"
+#include "engine/translator.h"
+#include "payment/U_FormaPagamentoPDV_sql.h"
 #include "suitedb/suitedb.h"
 
 namespace {
 
 using virno::bench::catalogue;
-using virno::bench::kListStatement;
 using virno::bench::rowCount;
 using virno::engine::Connection;
 using virno::engine::Value;
+using virno::payment::kMainTableSql;
 
 constexpr const char* kHandWritten =
     "SELECT * FROM (SELECT FP.*, EC.DESCRICAO AS ESPECIE_COBRANCA, TB.DESCRICAO AS TIPO_BAIXA "
@@ -36,7 +48,7 @@ constexpr const char* kHandWritten =
     "ORDER BY FP.CODIGO_FORMA_PAGAMENTO)";
 
 std::int64_t readThroughEngine(Connection& c) {
-    virno::engine::Statement s = c.prepare(kListStatement);
+    virno::engine::Statement s = c.prepare(kMainTableSql);
     std::int64_t checksum = 0;
     while (s.step()) {
         for (int i = 0; i < s.columnCount(); ++i) {
@@ -113,6 +125,60 @@ void RepeatedStatement(benchmark::State& state) {
     state.counters["compilations"] = static_cast<double>(c->stats().prepares - before.prepares);
 }
 BENCHMARK(RepeatedStatement);
+
+enum class RewriteShape { NumericInList, PlusChain };
+
+std::string statementOf(RewriteShape shape, int items) {
+    std::string sql = shape == RewriteShape::NumericInList
+                          ? "SELECT DESCRICAO FROM VIRNO_PDV.FORMA_PAGAMENTO WHERE "
+                            "CODIGO_FORMA_PAGAMENTO IN ("
+                          : "SELECT 0";
+    for (int i = 0; i < items; ++i) {
+        if (shape == RewriteShape::NumericInList) {
+            sql += (i ? "," : "") + std::to_string(i);
+        } else {
+            sql += "+1";
+        }
+    }
+    return sql + (shape == RewriteShape::NumericInList ? ")" : " FROM DUAL");
+}
+
+double threadSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+}
+
+void RewriteScaling(benchmark::State& state) {
+    const auto shape = static_cast<RewriteShape>(state.range(0));
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    constexpr int kItems = 75000;  // 2N items stay within the longest statement the engine takes
+    const std::string single = statementOf(shape, kItems);
+    const std::string twice = statementOf(shape, 2 * kItems);
+    const virno::engine::CatalogLookup catalog{[](const std::string&) { return false; },
+                                               [](const std::string&) { return true; }};
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        const double t0 = threadSeconds();
+        benchmark::DoNotOptimize(virno::engine::translate(single, catalog));
+        const double t1 = threadSeconds();
+        benchmark::DoNotOptimize(virno::engine::translate(twice, catalog));
+        const double t2 = threadSeconds();
+        small += t1 - t0;
+        large += t2 - t1;
+        state.SetIterationTime(t2 - t1);
+    }
+    state.SetLabel(shape == RewriteShape::NumericInList ? "numeric IN list" : "+1 chain");
+    state.counters["items"] = kItems;
+    state.counters["ratio"] = large / small;
+}
+BENCHMARK(RewriteScaling)
+    ->Arg(static_cast<int>(RewriteShape::NumericInList))
+    ->Arg(static_cast<int>(RewriteShape::PlusChain))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

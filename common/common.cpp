@@ -18,10 +18,9 @@ std::string trimmed(const std::string& text) {
 }
 
 // A query on the shared connection for one statement, freed with the routine.
-std::unique_ptr<db::Query> statement(std::initializer_list<std::string> lines,
-                                     const char* database = kDatabase) {
+std::unique_ptr<db::Query> statement(std::string_view text, const char* database = kDatabase) {
     auto query = std::make_unique<db::Query>(database);
-    query->sql().assign(lines);
+    query->sql().setText(text);
     return query;
 }
 
@@ -36,13 +35,13 @@ std::string raiseAsciiLetters(std::string text) {
 }  // namespace
 
 engine::DateTime RetornaDataHoraServidor() {
-    auto q = statement({"SELECT SYSDATE \"Data\" FROM DUAL"});
+    auto q = statement(kDataHoraServidorSql);
     q->open();
     return q->fieldByName("Data").asDateTime();
 }
 
 engine::Value RetornaEmpresaAtual() {
-    auto q = statement({"select VIRNO.PKG_VIRNO.Get_Empresa EMPRESA from dual"});
+    auto q = statement(kEmpresaAtualSql);
     q->open();
     return engine::Value(static_cast<std::int64_t>(
         static_cast<std::int32_t>(q->fieldByName("EMPRESA").asInteger())));
@@ -50,8 +49,7 @@ engine::Value RetornaEmpresaAtual() {
 
 std::string RetornaNomeEmpresa(double codigo) {
     if (codigo <= 0) return "<Todas>";
-    auto q = statement(
-        {"select RAZAO_SOCIAL NOME from VIRNO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"});
+    auto q = statement(kNomeEmpresaSql);
     q->paramByName("empresa").setAsFloat(codigo);
     q->open();
     return raiseAsciiLetters(q->isEmpty() ? std::string() : q->fieldByName("NOME").asString());
@@ -59,8 +57,7 @@ std::string RetornaNomeEmpresa(double codigo) {
 
 std::optional<QImage> RetornaLogotipoEmpresa() {
     try {
-        auto q = statement({"SELECT LOGOTIPO FROM VIRNO_FIS.EMPRESA",
-                            " WHERE CODIGO_EMPRESA = VIRNO.PKG_VIRNO.GET_EMPRESA"});
+        auto q = statement(kLogotipoEmpresaSql);
         q->open();
         if (q->isEmpty() || q->fieldByName("LOGOTIPO").isNull()) return std::nullopt;
         const engine::Blob& bytes = q->fieldByName("LOGOTIPO").asBlob();
@@ -88,7 +85,7 @@ engine::Value RetornaValorCampo(const std::string& tabela, const std::string& ca
 double RetornaProximaSequence(const std::string& nome) {
     const std::string name = trimmed(nome);
     try {
-        auto q = statement({"SELECT " + name + ".NEXTVAL SEQUENCIAL FROM DUAL"});
+        auto q = statement("SELECT " + name + ".NEXTVAL SEQUENCIAL FROM DUAL");
         q->open();
         return q->fieldByName("SEQUENCIAL").asFloat();
     } catch (const std::exception&) {
@@ -97,8 +94,8 @@ double RetornaProximaSequence(const std::string& nome) {
 }
 
 double RetornaProximoCodigo(const std::string& campo, const std::string& tabela) {
-    auto q = statement(
-        {"SELECT NVL(MAX(" + trimmed(campo) + "),0)+1 SEQUENCIAL FROM " + trimmed(tabela)});
+    auto q =
+        statement("SELECT NVL(MAX(" + trimmed(campo) + "),0)+1 SEQUENCIAL FROM " + trimmed(tabela));
     q->open();
     return q->fieldByName("SEQUENCIAL").asFloat();
 }

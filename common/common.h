@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "common/common_sql.h"
 #include "db/query.h"
 #include "engine/value.h"
 

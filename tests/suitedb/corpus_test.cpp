@@ -12,7 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "common/common_sql.h"
 #include "engine/error.h"
+#include "framework/C_EntryGrid5_sql.h"
+#include "framework/C_FiltroGlobal2_sql.h"
+#include "framework/U_Erro_sql.h"
+#include "framework/U_ProcessarContabilizacaoInconsistencia_sql.h"
+#include "payment/U_CaixaPDV_sql.h"
+#include "payment/U_FormaPagamentoPDV_sql.h"
+#include "tests/support/database_error.h"
 #include "tests/support/demo_database.h"
 
 namespace {
@@ -30,6 +38,7 @@ using virno::engine::Statement;
 using virno::engine::Value;
 using virno::engine::ValueKind;
 using virno::testing::columnNames;
+using virno::testing::errorCode;
 using virno::testing::lines;
 using virno::testing::openDemo;
 using virno::testing::rows;
@@ -94,15 +103,6 @@ std::string blankRuns(std::initializer_list<const char*> clauses) {
     return out;
 }
 
-int errorCodeOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const DatabaseError& e) {
-        return e.code();
-    }
-    return 0;
-}
-
 void runAll(Connection& c, const std::vector<std::string>& statements) {
     for (const std::string& sql : statements)
         c.execute(sql);
@@ -112,19 +112,7 @@ void runAll(Connection& c, const std::vector<std::string>& statements) {
 // Statement texts of the payment-method catalogue
 
 // The list statement of the payment-method browse window.
-const std::string kList = lines({
-    "SELECT /*PRG# 9065*/ * FROM( ",
-    "  SELECT FP.*,",
-    "         EC.DESCRICAO ESPECIE_COBRANCA,",
-    "         TB.DESCRICAO TIPO_BAIXA",
-    "    FROM VIRNO_PDV.FORMA_PAGAMENTO FP,",
-    "         VIRNO_FIN.ESPECIE_COBRANCA EC,",
-    "         VIRNO_FIN.TIPO_BAIXA TB",
-    "   WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+)",
-    "     AND FP.CODIGO_TIPO_BAIXA   = TB.CODIGO_TIPO_BAIXA(+)",
-    "   ORDER BY FP.CODIGO_FORMA_PAGAMENTO",
-    ")",
-});
+const std::string kList(virno::payment::kMainTableSql);
 
 // The update object of the list: modify, insert and delete.
 const std::string kModify = lines({
@@ -324,19 +312,28 @@ TEST(CorpusPaymentMethodUpdate, ModifyWritesTheRowThatWasReadAndNoOther) {
                   "CODIGO_FORMA_PGTO_SEFAZ", Value("20")),
              "DESC_MEIO_PAGAMENTO_SEFAZ", Value());
     const Case cases[] = {
-        {"changed fields; integrated payment unset is stored as 0",
-         with(pix, "OLD_ID_FORMA_PAGAMENTO", Value(107.0)), 1, 107,
-         "107|7|PIX Dinâmico|9|1|7|~|~|20|1|~|0|0|~"},
-        {"the key itself changes: the old key finds the row",
-         with(with(pix, "ID_FORMA_PAGAMENTO", Value(207.0)), "OLD_ID_FORMA_PAGAMENTO",
-              Value(107.0)),
-         1, 207, "207|7|PIX Dinâmico|9|1|7|~|~|20|1|~|0|0|~"},
-        {"the old key changes the row no more",
-         with(with(pix, "ID_FORMA_PAGAMENTO", Value(207.0)), "OLD_ID_FORMA_PAGAMENTO",
-              Value(107.0)),
-         1, 107, nullptr},
-        {"an old key that no row has", with(pix, "OLD_ID_FORMA_PAGAMENTO", Value(999.0)), 0, 107,
-         "107|7|PIX|9|1|7|104|14|17|1|~|1|1|58.291.447/0001-47"},
+        {.name = "changed fields; integrated payment unset is stored as 0",
+         .parameters = with(pix, "OLD_ID_FORMA_PAGAMENTO", Value(107.0)),
+         .changed = 1,
+         .readBackId = 107,
+         .stored = "107|7|PIX Dinâmico|9|1|7|~|~|20|1|~|0|0|~"},
+        {.name = "the key itself changes: the old key finds the row",
+         .parameters = with(with(pix, "ID_FORMA_PAGAMENTO", Value(207.0)), "OLD_ID_FORMA_PAGAMENTO",
+                            Value(107.0)),
+         .changed = 1,
+         .readBackId = 207,
+         .stored = "207|7|PIX Dinâmico|9|1|7|~|~|20|1|~|0|0|~"},
+        {.name = "the old key changes the row no more",
+         .parameters = with(with(pix, "ID_FORMA_PAGAMENTO", Value(207.0)), "OLD_ID_FORMA_PAGAMENTO",
+                            Value(107.0)),
+         .changed = 1,
+         .readBackId = 107,
+         .stored = nullptr},
+        {.name = "an old key that no row has",
+         .parameters = with(pix, "OLD_ID_FORMA_PAGAMENTO", Value(999.0)),
+         .changed = 0,
+         .readBackId = 107,
+         .stored = "107|7|PIX|9|1|7|104|14|17|1|~|1|1|58.291.447/0001-47"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -361,11 +358,15 @@ TEST(CorpusPaymentMethodUpdate, FlagsWrittenAsTextsAreStoredAsNumbers) {
                                "LIQUIDA_TITULO_DATA_EMISSAO", Value("1")),
                           "PAGAMENTO_INTEGRADO_AUTOMACAO", Value("1"));
     EXPECT_EQ(c->execute(kModify, with(pix, "OLD_ID_FORMA_PAGAMENTO", Value(107.0))), 1);
-    const std::string flags =
-        kList + "\n" +
-        lines({"/* Clausula WHERE */", "WHERE ", "  \"ATIVO\" = 0 ",
-               "AND  \"INCLUIR_NO_FECHAMENTO\" < 1 ", "AND  \"LIQUIDA_TITULO_DATA_EMISSAO\" = 1 ",
-               "AND  \"PAGAMENTO_INTEGRADO_AUTOMACAO\" >= 1 "});
+    const std::string flags = kList + "\n" +
+                              lines({
+                                  "/* Clausula WHERE */",
+                                  "WHERE ",
+                                  "  \"ATIVO\" = 0 ",
+                                  "AND  \"INCLUIR_NO_FECHAMENTO\" < 1 ",
+                                  "AND  \"LIQUIDA_TITULO_DATA_EMISSAO\" = 1 ",
+                                  "AND  \"PAGAMENTO_INTEGRADO_AUTOMACAO\" >= 1 ",
+                              });
     EXPECT_THAT(selectColumns(*c, flags, {}, {"CODIGO_FORMA_PAGAMENTO"}), ElementsAre("7"));
 }
 
@@ -393,22 +394,25 @@ TEST(CorpusPaymentMethodRules, CashRegisterHistoryLookupsNameTheLowestCompanyFir
     auto c = openDemo();
     // Companies 5 and 7 with point-of-sale parameters, company 3 gets some; company 2's row is
     // written again after them, so that the stored order is not the company order.
-    runAll(*c, {
-                   "INSERT INTO VIRNO_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (5, "
-                   "'Empresa Cinco')",
-                   "INSERT INTO VIRNO_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (7, "
-                   "'Empresa Sete')",
-                   "INSERT INTO VIRNO_PDV.PARAMETRO_EMPRESA (CODIGO_EMPRESA, "
-                   "SEQUENCIAL_HIST_ABERTURA) VALUES (7, 102)",
-                   "INSERT INTO VIRNO_PDV.PARAMETRO_EMPRESA (CODIGO_EMPRESA, "
-                   "SEQUENCIAL_HIST_ABERTURA) VALUES (5, 101)",
-                   "INSERT INTO VIRNO_PDV.PARAMETRO_EMPRESA (CODIGO_EMPRESA, "
-                   "SEQUENCIAL_HIST_FECHAMENTO) VALUES (3, 101)",
-                   "DELETE FROM VIRNO_PDV.PARAMETRO_EMPRESA WHERE CODIGO_EMPRESA = 2",
-                   "INSERT INTO VIRNO_PDV.PARAMETRO_EMPRESA (CODIGO_EMPRESA, "
-                   "SEQUENCIAL_HIST_ABERTURA, SEQUENCIAL_HIST_FECHAMENTO, SEQUENCIAL_HIST_SANGRIA, "
-                   "SEQUENCIAL_HIST_SUPRIMENTOS) VALUES (2, 102, 113, 111, 112)",
-               });
+    runAll(
+        *c,
+        {
+            "INSERT INTO VIRNO_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) "
+            "VALUES (5, 'Empresa Cinco')",
+            "INSERT INTO VIRNO_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) "
+            "VALUES (7, 'Empresa Sete')",
+            "INSERT INTO VIRNO_PDV.PARAMETRO_EMPRESA (CODIGO_EMPRESA, SEQUENCIAL_HIST_ABERTURA) "
+            "VALUES (7, 102)",
+            "INSERT INTO VIRNO_PDV.PARAMETRO_EMPRESA (CODIGO_EMPRESA, SEQUENCIAL_HIST_ABERTURA) "
+            "VALUES (5, 101)",
+            "INSERT INTO VIRNO_PDV.PARAMETRO_EMPRESA (CODIGO_EMPRESA, SEQUENCIAL_HIST_FECHAMENTO) "
+            "VALUES (3, 101)",
+            "DELETE FROM VIRNO_PDV.PARAMETRO_EMPRESA WHERE CODIGO_EMPRESA = 2",
+            "INSERT INTO VIRNO_PDV.PARAMETRO_EMPRESA (CODIGO_EMPRESA, SEQUENCIAL_HIST_ABERTURA, "
+            "SEQUENCIAL_HIST_FECHAMENTO, SEQUENCIAL_HIST_SANGRIA, "
+            "SEQUENCIAL_HIST_SUPRIMENTOS) "
+            "VALUES (2, 102, 113, 111, 112)",
+        });
     const char* opening = " WHERE P.SEQUENCIAL_HIST_ABERTURA = :PCODIGO_HISTORICO ";
     const char* closing = " WHERE P.SEQUENCIAL_HIST_FECHAMENTO = :PCODIGO_HISTORICO ";
     const char* withdrawal = " WHERE P.SEQUENCIAL_HIST_SANGRIA = :PCODIGO_HISTORICO ";
@@ -432,9 +436,12 @@ TEST(CorpusPaymentMethodRules, CashRegisterHistoryLookupsNameTheLowestCompanyFir
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.condition) + std::to_string(test.history));
-        const std::string sql =
-            lines({"SELECT P.CODIGO_EMPRESA ", "  FROM VIRNO_PDV.PARAMETRO_EMPRESA  P ",
-                   test.condition, " ORDER BY P.CODIGO_EMPRESA "});
+        const std::string sql = lines({
+            "SELECT P.CODIGO_EMPRESA ",
+            "  FROM VIRNO_PDV.PARAMETRO_EMPRESA  P ",
+            test.condition,
+            " ORDER BY P.CODIGO_EMPRESA ",
+        });
         EXPECT_THAT(rows(*c, sql, {{"PCODIGO_HISTORICO", Value(test.history)}}),
                     ElementsAreArray(test.companies));
     }
@@ -442,21 +449,24 @@ TEST(CorpusPaymentMethodRules, CashRegisterHistoryLookupsNameTheLowestCompanyFir
 
 TEST(CorpusPaymentMethodRules, SameKindLookupIgnoresTheRowItself) {
     auto c = openDemo();
-    const std::string sql = lines({"SELECT 1 ", "  FROM VIRNO_PDV.FORMA_PAGAMENTO  P ",
-                                   " WHERE P.TIPO_PAGAMENTO     = :TIPO_PAGAMENTO ",
-                                   "   AND P.ID_FORMA_PAGAMENTO <> :ID_FORMA_PAGAMENTO "});
+    const std::string sql = lines({
+        "SELECT 1 ",
+        "  FROM VIRNO_PDV.FORMA_PAGAMENTO  P ",
+        " WHERE P.TIPO_PAGAMENTO     = :TIPO_PAGAMENTO ",
+        "   AND P.ID_FORMA_PAGAMENTO <> :ID_FORMA_PAGAMENTO ",
+    });
     struct Case {
         double kind;
         double id;
         Rows found;
     };
     const Case cases[] = {
-        {7, 110, {}},      // the only Voucher, edited
-        {7, 1000, {"1"}},  // a new Voucher beside it
-        {8, 105, {}},      // the only Ticket, edited
-        {8, 1000, {"1"}},  // a new Ticket beside it
-        {3, 103, {"1"}},   // two cards: the other one counts
-        {5, 1000, {}},     // there is no kind 5
+        {.kind = 7, .id = 110, .found = {}},      // the only Voucher, edited
+        {.kind = 7, .id = 1000, .found = {"1"}},  // a new Voucher beside it
+        {.kind = 8, .id = 105, .found = {}},      // the only Ticket, edited
+        {.kind = 8, .id = 1000, .found = {"1"}},  // a new Ticket beside it
+        {.kind = 3, .id = 103, .found = {"1"}},   // two cards: the other one counts
+        {.kind = 5, .id = 1000, .found = {}},     // there is no kind 5
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::to_string(test.kind) + " " + std::to_string(test.id));
@@ -472,10 +482,13 @@ TEST(CorpusPaymentMethodRules, SameKindLookupIgnoresTheRowItself) {
 
 TEST(CorpusPaymentMethodDetail, SefazMeansListInCodeOrderWithCodeAndDescription) {
     auto c = openDemo();
-    const std::string sql =
-        lines({"SELECT CODIGO,", "       DESCRICAO,",
-               "       CODIGO || ' - ' || DESCRICAO FORMA_PAGAMENTO",
-               "FROM VIRNO_FIN.V_MEIO_PAGAMENTO_NFE", "ORDER BY CODIGO                         "});
+    const std::string sql = lines({
+        "SELECT CODIGO,",
+        "       DESCRICAO,",
+        "       CODIGO || ' - ' || DESCRICAO FORMA_PAGAMENTO",
+        "FROM VIRNO_FIN.V_MEIO_PAGAMENTO_NFE",
+        "ORDER BY CODIGO                         ",
+    });
     EXPECT_THAT(columnNames(*c, sql), ElementsAre("CODIGO", "DESCRICAO", "FORMA_PAGAMENTO"));
     const Rows list = rows(*c, sql);
     ASSERT_EQ(list.size(), 21u);
@@ -545,8 +558,8 @@ TEST(CorpusPaymentMethodDetail, SettlementKindLookupPerListText) {
     auto c = openDemo();
     // A receivable settlement kind of a type that DECODE does not name.
     c->execute(
-        "INSERT INTO VIRNO_FIN.TIPO_BAIXA (CODIGO_TIPO_BAIXA, DESCRICAO, TIPO, RECEBER) VALUES "
-        "(15, 'Baixa Diversa', 'X', 1)");
+        "INSERT INTO VIRNO_FIN.TIPO_BAIXA (CODIGO_TIPO_BAIXA, DESCRICAO, TIPO, RECEBER) "
+        "VALUES (15, 'Baixa Diversa', 'X', 1)");
     struct Case {
         const char* listText;
         Rows found;
@@ -576,13 +589,18 @@ TEST(CorpusPaymentMethodDetail, SettlementKindLookupPerListText) {
 
 TEST(CorpusPaymentMethodDetail, BankHistoryExitCheckAcceptsOnlyCreditHistories) {
     auto c = openDemo();
-    const std::string sql =
-        padded({"SELECT /*PRG# 9066*/", "       HB.DESCRICAO",
-                "  FROM VIRNO_FIN.HISTORICO_BANCARIO HB,", "       VIRNO_FIN.ESPECIE_MOVIMENTO EM",
-                " WHERE HB.CODIGO_ESPECIE_MOVIMENTO = EM.CODIGO_ESPECIE_MOVIMENTO",
-                "   AND HB.CODIGO_HISTORICO_BANCARIO =:COD_HISTORICO", "   AND EM.TIPO = 'C'",
-                "   AND HB.GERA_CREDITO_INDEFINIDO = 0"},
-               72);
+    const std::string sql = padded(
+        {
+            "SELECT /*PRG# 9066*/",
+            "       HB.DESCRICAO",
+            "  FROM VIRNO_FIN.HISTORICO_BANCARIO HB,",
+            "       VIRNO_FIN.ESPECIE_MOVIMENTO EM",
+            " WHERE HB.CODIGO_ESPECIE_MOVIMENTO = EM.CODIGO_ESPECIE_MOVIMENTO",
+            "   AND HB.CODIGO_HISTORICO_BANCARIO =:COD_HISTORICO",
+            "   AND EM.TIPO = 'C'",
+            "   AND HB.GERA_CREDITO_INDEFINIDO = 0",
+        },
+        72);
     EXPECT_THAT(columnNames(*c, sql), ElementsAre("DESCRICAO"));
     struct Case {
         double code;
@@ -656,7 +674,8 @@ std::string registerRow(int key, int company, int number, const char* mode, cons
 std::string coupon(int id, int pdv, const char* created, const char* closing,
                    const char* offlineClosing, const char* offlineCoupon) {
     return "INSERT INTO VIRNO_PDV.CUPOM (ID_CUPOM, SEQUENCIAL_PDV, ID_FECHAMENTO, "
-           "ID_FECHAMENTO_OFFLINE, ID_CUPOM_OFFLINE, CRIACAO_DATA, VALOR_TOTAL) VALUES (" +
+           "ID_FECHAMENTO_OFFLINE, ID_CUPOM_OFFLINE, CRIACAO_DATA, VALOR_TOTAL) "
+           "VALUES (" +
            std::to_string(id) + ", " + std::to_string(pdv) + ", " + closing + ", " +
            offlineClosing + ", " + offlineCoupon + ", TO_DATE('" + created +
            "', 'DD/MM/YYYY HH24:MI:SS'), 10)";
@@ -665,7 +684,8 @@ std::string coupon(int id, int pdv, const char* created, const char* closing,
 std::string closingRow(int id, int pdv, const char* opened, const char* closed,
                        const char* offlineId) {
     return "INSERT INTO VIRNO_PDV.FECHAMENTO (ID_FECHAMENTO, SEQUENCIAL_PDV, DATA_ABERTURA, "
-           "DATA_FECHAMENTO, ID_FECHAMENTO_OFFLINE) VALUES (" +
+           "DATA_FECHAMENTO, ID_FECHAMENTO_OFFLINE) "
+           "VALUES (" +
            std::to_string(id) + ", " + std::to_string(pdv) + ", TO_DATE('" + opened +
            "', 'DD/MM/YYYY HH24:MI:SS'), TO_DATE('" + closed + "', 'DD/MM/YYYY HH24:MI:SS'), " +
            offlineId + ")";
@@ -673,27 +693,14 @@ std::string closingRow(int id, int pdv, const char* opened, const char* closed,
 
 std::string queueRow(int id, int pdv, const char* date, const char* offlineId) {
     return "INSERT INTO VIRNO_PDV.FILA_RECEPCAO_FECHAMENTO (ID_FILA, SEQUENCIAL_PONTO_VENDA, DATA, "
-           "ID_FECHAMENTO_OFFLINE) VALUES (" +
+           "ID_FECHAMENTO_OFFLINE) "
+           "VALUES (" +
            std::to_string(id) + ", " + std::to_string(pdv) + ", TO_DATE('" + date +
            "', 'DD/MM/YYYY HH24:MI:SS'), " + offlineId + ")";
 }
 
-// clang-format off
 // The register list of the change guard, each line padded with blanks to one width.
-const std::string kGuard = padded({
-    " select p.codigo_empresa, pd.sequencial_pdv, pd.modo_integracao, pd.codigo_pdv",
-    "   from virno_pdv.parametro_empresa p,",
-    "        virno_pdv.pdv pd",
-    "  where p.codigo_empresa = pd.codigo_empresa",
-    "    and nvl(pd.ativo,0) = 1",
-    "    and p.codigo_empresa = decode(:p_codigo_empresa ,0, p.codigo_empresa,:p_codigo_empresa)",
-    "    and pd.modo_integracao in ('ONLINE','OFFLINE')",
-    "    and exists (select 1",
-    "                  from virno_pdv.cupom c",
-    "                 where c.sequencial_pdv = pd.sequencial_pdv)",
-    "    order by p.codigo_empresa",
-}, 96);
-// clang-format on
+const std::string kGuard(virno::payment::kRegistrosPdvSql);
 
 TEST(CorpusPosGuard, RegisterListTakesActiveRegistersThatSoldOrderedByCompany) {
     auto c = openDemo();
@@ -743,9 +750,7 @@ TEST(CorpusPosGuard, OpeningCountCountsOpenOpeningsOfTheRegister) {
     c->execute(
         "INSERT INTO VIRNO_PDV.ABERTURA (ID_ABERTURA, SEQUENCIAL_PDV, DATA_ABERTURA, SITUACAO) "
         "VALUES (50, 12, TO_DATE('13/12/2026 08:00:00', 'DD/MM/YYYY HH24:MI:SS'), 'A')");
-    const std::string sql =
-        lines({" SELECT COUNT(1) \"QTDE\"", "   FROM VIRNO_PDV.ABERTURA", "  WHERE SITUACAO = 'A'",
-               "    AND SEQUENCIAL_PDV = :P_SEQUENCIAL_PDV"});
+    const std::string sql(virno::payment::kAberturaCaixaSql);
     EXPECT_THAT(columnNames(*c, sql), ElementsAre("QTDE"));
     const std::pair<double, const char*> cases[] = {{11, "0"}, {12, "1"}, {22, "0"}, {99, "0"}};
     for (const auto& [key, count] : cases) {
@@ -754,32 +759,7 @@ TEST(CorpusPosGuard, OpeningCountCountsOpenOpeningsOfTheRegister) {
     }
 }
 
-// clang-format off
-const std::string kOpenOfflineCoupons = lines({
-    "SELECT COUNT(1) QTDE",
-    "  FROM VIRNO_PDV.CUPOM C",
-    " WHERE C.SEQUENCIAL_PDV = :P_SEQUENCIAL_PDV",
-    "   AND C.ID_FECHAMENTO IS NULL",
-    "   AND C.ID_FECHAMENTO_OFFLINE IS NULL",
-    "   AND C.ID_CUPOM_OFFLINE IS NOT NULL",
-    "   AND C.CRIACAO_DATA >= TO_DATE('01/01/2021', 'DD/MM/YYYY') --QUANDO CRIADO O REGISTRO PARA TABELA DE ABERTURA",
-    "     AND NOT EXISTS (SELECT 1",
-    "            FROM VIRNO_PDV.FECHAMENTO F",
-    "           WHERE F.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV",
-    "             AND F.DATA_FECHAMENTO > C.CRIACAO_DATA",
-    "             AND F.DATA_ABERTURA <= C.CRIACAO_DATA)",
-    "     AND NOT EXISTS",
-    "   (SELECT 1",
-    "            FROM VIRNO_PDV.FILA_RECEPCAO_FECHAMENTO FF",
-    "           WHERE FF.SEQUENCIAL_PONTO_VENDA = C.SEQUENCIAL_PDV",
-    "             AND FF.DATA > TRUNC(C.CRIACAO_DATA)",
-    "             AND NOT EXISTS",
-    "           (SELECT 1",
-    "                    FROM VIRNO_PDV.FECHAMENTO F",
-    "                   WHERE FF.ID_FECHAMENTO_OFFLINE = F.ID_FECHAMENTO_OFFLINE",
-    "                     AND FF.SEQUENCIAL_PONTO_VENDA = F.SEQUENCIAL_PDV))",
-});
-// clang-format on
+const std::string kOpenOfflineCoupons(virno::payment::kCupomOfflineAbertoSql);
 
 TEST(CorpusPosGuard, OfflineCouponsOfTheDemoAreAllCovered) {
     auto c = openDemo();
@@ -862,31 +842,7 @@ TEST(CorpusPosGuard, OfflineCouponCountsOnlyCouponsThatNoClosingCovers) {
     }
 }
 
-// clang-format off
-const std::string kEndpoint =
-    blankRuns({"select q.*",
-               "from(",
-               "select count(p.SEQUENCIAL_PDV) qtde,",
-               "p.WS_WSZOLK_HOST,",
-               "p.WS_WSZOLK_URL,",
-               "p.WS_WSZOLK_PORTA,",
-               "p.WS_WSZOLK_SERVICO",
-               "from virno_pdv.pdv p",
-               "where p.MODO_INTEGRACAO = 'OFFLINE'",
-               "and p.WS_WSZOLK_HOST is not null",
-               "and p.WS_WSZOLK_URL is not null",
-               "and p.WS_WSZOLK_PORTA is not null",
-               "and p.WS_WSZOLK_SERVICO is not null",
-               "and nvl(p.ATIVO,0) = 1",
-               "and p.sequencial_pdv =",
-               "decode(:pSequencialPDV, 0, p.sequencial_pdv, :pSequencialPDV)",
-               "group by p.WS_WSZOLK_HOST,",
-               "p.WS_WSZOLK_URL,",
-               "p.WS_WSZOLK_PORTA,",
-               "p.WS_WSZOLK_SERVICO",
-               "order by qtde desc) q",
-               "where rownum = 1"});
-// clang-format on
+const std::string kEndpoint(virno::payment::kParametroWebServiceSql);
 
 std::string endpointRow(int count, const char* port) {
     const std::string p = port;
@@ -949,7 +905,7 @@ TEST(CorpusPosGuard, EndpointOfOneRegisterOrTheMostSharedOne) {
 
 TEST(CorpusCommonRoutines, ServerClockIsADateTimeNamedData) {
     auto c = openDemo();
-    Statement statement = c->prepare("SELECT SYSDATE \"Data\" FROM DUAL");
+    Statement statement = c->prepare(virno::common::kDataHoraServidorSql);
     ASSERT_EQ(statement.columnCount(), 1);
     EXPECT_EQ(statement.columnName(0), "Data");
     ASSERT_TRUE(statement.step());
@@ -971,14 +927,13 @@ TEST(CorpusCommonRoutines, ServerClockIsADateTimeNamedData) {
 
 TEST(CorpusCommonRoutines, CurrentCompanyAndItsName) {
     auto c = openDemo();
-    const std::string company = "select VIRNO.PKG_VIRNO.Get_Empresa EMPRESA from dual";
+    const std::string company(virno::common::kEmpresaAtualSql);
     EXPECT_THAT(columnNames(*c, company), ElementsAre("EMPRESA"));
     EXPECT_THAT(rows(*c, company), ElementsAre("1"));
     c->setCurrentCompany(3);
     EXPECT_THAT(rows(*c, company), ElementsAre("3"));
 
-    const std::string name =
-        "select RAZAO_SOCIAL NOME from VIRNO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa";
+    const std::string name(virno::common::kNomeEmpresaSql);
     EXPECT_THAT(columnNames(*c, name), ElementsAre("NOME"));
     const std::pair<double, Rows> cases[] = {
         {1, {"Supermercado Bom Preço Ltda"}},
@@ -993,8 +948,7 @@ TEST(CorpusCommonRoutines, CurrentCompanyAndItsName) {
 
 TEST(CorpusCommonRoutines, LogoOfTheCurrentCompany) {
     auto c = openDemo();
-    const std::string sql = lines({"SELECT LOGOTIPO FROM VIRNO_FIS.EMPRESA",
-                                   " WHERE CODIGO_EMPRESA = VIRNO.PKG_VIRNO.GET_EMPRESA"});
+    const std::string sql(virno::common::kLogotipoEmpresaSql);
     auto logo = [&](int company) {
         c->setCurrentCompany(company);
         Statement statement = c->prepare(sql);
@@ -1045,7 +999,7 @@ TEST(CorpusCommonRoutines, NextSequenceValueKeepsGrowingAlsoAfterARollback) {
     EXPECT_THAT(rows(*c, sql), ElementsAre("1002"));
     c->rollback();
     EXPECT_THAT(rows(*c, sql), ElementsAre("1003"));
-    EXPECT_EQ(errorCodeOf([&] {
+    EXPECT_EQ(errorCode([&] {
                   rows(*c, "SELECT VIRNO_PDV.SQ_FORMA_PAGAMENTOS.NEXTVAL SEQUENCIAL FROM DUAL");
               }),
               2289);
@@ -1061,8 +1015,8 @@ TEST(CorpusCommonRoutines, NextCodeIsTheLargestPlusOne) {
     EXPECT_THAT(rows(*empty, sql), ElementsAre("1"));
     try {
         rows(*demo,
-             "SELECT NVL(MAX(CODIGO_FORMA_PAGAMENTO),0)+1 SEQUENCIAL FROM "
-             "VIRNO_PDV.FORMA_PAGAMENTOS");
+             "SELECT NVL(MAX(CODIGO_FORMA_PAGAMENTO),0)+1 SEQUENCIAL "
+             "FROM VIRNO_PDV.FORMA_PAGAMENTOS");
         ADD_FAILURE() << "a misspelt table was read";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.code(), 942);
@@ -1104,10 +1058,7 @@ TEST(CorpusCommonRoutines, ValueOfAColumnByKeyWithAndWithoutCondition) {
 // Browse and detail framework: permissions, criteria table, sort and filter parts
 
 TEST(CorpusBrowseFramework, PermissionFlagsOfTheSessionUser) {
-    const std::string sql =
-        "SELECT NVL(virno.pkg_virno.get_NO_INSERT,0) NO_INSERT, "
-        "NVL(virno.pkg_virno.get_NO_UPDATE,0) NO_UPDATE, NVL(virno.pkg_virno.get_NO_DELETE,0) "
-        "NO_DELETE from DUAL";
+    const std::string sql(virno::framework::kPermissoesSql);
     auto c = openDemo();
     EXPECT_THAT(columnNames(*c, sql), ElementsAre("NO_INSERT", "NO_UPDATE", "NO_DELETE"));
     const std::pair<const char*, const char*> cases[] = {
@@ -1123,10 +1074,7 @@ TEST(CorpusBrowseFramework, PermissionFlagsOfTheSessionUser) {
 
 TEST(CorpusBrowseFramework, CriteriaTableStatementGivesFiveColumnsAndNoRow) {
     auto c = openDemo();
-    const std::string sql =
-        lines({"select  rpad(' ',2) conector, ", "           rpad(' ',30) campo,",
-               "           rpad(' ',15) operador,", "           rpad(' ',40) valor1,",
-               "           rpad(' ',40) valor2", "    from dual", "where 1 = 0"});
+    const std::string sql(virno::framework::kCriteriosSql);
     EXPECT_THAT(columnNames(*c, sql),
                 ElementsAre("CONECTOR", "CAMPO", "OPERADOR", "VALOR1", "VALOR2"));
     EXPECT_THAT(rows(*c, sql), IsEmpty());
@@ -1142,44 +1090,98 @@ TEST(CorpusBrowseFramework, SortAndFilterPartsAfterTheListStatement) {
     };
     const Case cases[] = {
         {"title click on the description",
-         lines({"/* Clausula WHERE */", "/* Clausula ORDER BY */", "ORDER BY \"DESCRICAO\""}),
+         lines({
+             "/* Clausula WHERE */",
+             "/* Clausula ORDER BY */",
+             "ORDER BY \"DESCRICAO\"",
+         }),
          {"8", "3", "11", "2", "9", "1", "6", "4", "7", "5", "10"}},
         {"filter on a part of the description or inactive",
-         lines({"/* Clausula WHERE */", "WHERE ", "  \"DESCRICAO\" LIKE '%Cart%' ",
-                "OR  \"ATIVO\" = 0 "}),
+         lines({
+             "/* Clausula WHERE */",
+             "WHERE ",
+             "  \"DESCRICAO\" LIKE '%Cart%' ",
+             "OR  \"ATIVO\" = 0 ",
+         }),
          {"3", "11"}},
         {"the filter's LIKE keeps the case as typed",
-         lines({"/* Clausula WHERE */", "WHERE ", "  \"DESCRICAO\" LIKE '%cart%' "}),
+         lines({
+             "/* Clausula WHERE */",
+             "WHERE ",
+             "  \"DESCRICAO\" LIKE '%cart%' ",
+         }),
          {}},
         {"OR of two criteria",
-         lines({"/* Clausula WHERE */", "WHERE ", "  \"DESCRICAO\" LIKE '%Din%' ",
-                "OR  \"ATIVO\" = 0 "}),
+         lines({
+             "/* Clausula WHERE */",
+             "WHERE ",
+             "  \"DESCRICAO\" LIKE '%Din%' ",
+             "OR  \"ATIVO\" = 0 ",
+         }),
          {"1", "11"}},
         {"filter followed by a sort part",
-         lines({"/* Clausula WHERE */", "WHERE ", "  \"DESCRICAO\" LIKE '%Din%' ",
-                "OR  \"ATIVO\" = 0 ", "/* Clausula ORDER BY */", "ORDER BY \"DESCRICAO\""}),
+         lines({
+             "/* Clausula WHERE */",
+             "WHERE ",
+             "  \"DESCRICAO\" LIKE '%Din%' ",
+             "OR  \"ATIVO\" = 0 ",
+             "/* Clausula ORDER BY */",
+             "ORDER BY \"DESCRICAO\"",
+         }),
          {"11", "1"}},
         {"first sort of the detail window after a filter: a second WHERE marker",
-         lines({"/* Clausula WHERE */", "WHERE ", "  \"TIPO_PAGAMENTO\" IN (3,7) ",
-                "/* Clausula WHERE */", "/* Clausula ORDER BY */", "ORDER BY \"DESCRICAO\""}),
+         lines({
+             "/* Clausula WHERE */",
+             "WHERE ",
+             "  \"TIPO_PAGAMENTO\" IN (3,7) ",
+             "/* Clausula WHERE */",
+             "/* Clausula ORDER BY */",
+             "ORDER BY \"DESCRICAO\"",
+         }),
          {"3", "11", "10"}},
         {"AND binds before OR",
-         lines({"/* Clausula WHERE */", "WHERE ", "  \"TIPO_PAGAMENTO\" = 3 ",
-                "AND  \"ATIVO\" = 1 ", "OR  \"CODIGO_FORMA_PAGAMENTO\" = 9 "}),
+         lines({
+             "/* Clausula WHERE */",
+             "WHERE ",
+             "  \"TIPO_PAGAMENTO\" = 3 ",
+             "AND  \"ATIVO\" = 1 ",
+             "OR  \"CODIGO_FORMA_PAGAMENTO\" = 9 ",
+         }),
          {"3", "9"}},
         {"NULO",
-         lines({"/* Clausula WHERE */", "WHERE ", "  \"DESC_MEIO_PAGAMENTO_SEFAZ\" IS NULL "}),
+         lines({
+             "/* Clausula WHERE */",
+             "WHERE ",
+             "  \"DESC_MEIO_PAGAMENTO_SEFAZ\" IS NULL ",
+         }),
          {"1", "2", "3", "5", "6", "7", "8", "9", "10", "11"}},
         {"MAIOR on a number column compares numbers",
-         lines({"/* Clausula WHERE */", "WHERE ", "  \"CODIGO_FORMA_PAGAMENTO\" > 9 "}),
+         lines({
+             "/* Clausula WHERE */",
+             "WHERE ",
+             "  \"CODIGO_FORMA_PAGAMENTO\" > 9 ",
+         }),
          {"10", "11"}},
         {"an empty text is null: DIFERENTE with an empty value matches nothing",
-         lines({"/* Clausula WHERE */", "WHERE ", "  \"DESCRICAO\" <> '' "}),
+         lines({
+             "/* Clausula WHERE */",
+             "WHERE ",
+             "  \"DESCRICAO\" <> '' ",
+         }),
          {}},
         {"the filter test of criteria",
-         lines({"/* Clausula WHERE */", "WHERE ", "  \"DESCRICAO\" LIKE '%Cart%' ", "AND 1 = 0"}),
+         lines({
+             "/* Clausula WHERE */",
+             "WHERE ",
+             "  \"DESCRICAO\" LIKE '%Cart%' ",
+             "AND 1 = 0",
+         }),
          {}},
-        {"the filter test without criteria", lines({"WHERE 1 = 0"}), {}},
+        {"the filter test without criteria",
+         lines({
+             "WHERE 1 = 0",
+         }),
+         {}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -1189,17 +1191,25 @@ TEST(CorpusBrowseFramework, SortAndFilterPartsAfterTheListStatement) {
     // A title click on a number column sorts by number.
     EXPECT_THAT(selectColumns(*c,
                               kList + "\n" +
-                                  lines({"/* Clausula WHERE */", "/* Clausula ORDER BY */",
-                                         "ORDER BY \"TIPO_PAGAMENTO\""}),
+                                  lines({
+                                      "/* Clausula WHERE */",
+                                      "/* Clausula ORDER BY */",
+                                      "ORDER BY \"TIPO_PAGAMENTO\"",
+                                  }),
                               {}, {"TIPO_PAGAMENTO"}),
                 ElementsAre("1", "2", "3", "3", "4", "6", "7", "8", "9", "10", "11"));
 }
 
 TEST(CorpusBrowseFramework, FilterTestFailsForACriterionWithoutValueOnANumberColumn) {
     auto c = openDemo();
-    const std::string sql =
-        kList + "\n" + lines({"/* Clausula WHERE */", "WHERE ", "  \"ATIVO\" = ", "AND 1 = 0"});
-    EXPECT_NE(errorCodeOf([&] { rows(*c, sql); }), 0);
+    const std::string sql = kList + "\n" +
+                            lines({
+                                "/* Clausula WHERE */",
+                                "WHERE ",
+                                "  \"ATIVO\" = ",
+                                "AND 1 = 0",
+                            });
+    EXPECT_NE(errorCode([&] { rows(*c, sql); }), 0);
 }
 
 TEST(CorpusBrowseFramework, BetweenTwoDatesOnADateColumn) {
@@ -1306,7 +1316,7 @@ TEST(CorpusLookupSearch, SearchAndSortPartsAroundTheCallersStatement) {
 // ---------------------------------------------------------------------------------------------
 // Error translation and the accounting inconsistencies
 
-const std::string kTranslate = "select virno.pkg_erro.mensagem_erro(:1) mensagem from dual";
+const std::string kTranslate(virno::framework::kMensagemErroSql);
 
 TEST(CorpusErrorTranslation, RawTextBecomesTheUsersMessage) {
     auto c = openDemo();
@@ -1361,15 +1371,9 @@ TEST(CorpusErrorTranslation, RawTextOfARefusedSaveNamesItsConstraint) {
               "pode ser cadastrado uma única vez. Por favor, verifique.");
 }
 
-const std::string kInconsistencies =
-    lines({"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
-           "  from virno_fis.inconsistencia_contabilizacao i", "order by i.data,",
-           "         i.especie", " "});
-const std::string kRecord =
-    std::string("BEGIN") + "  VIRNO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;" + "END;";
-const std::string kClear = std::string("BEGIN") +
-                           "  VIRNO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;" +
-                           "  DELETE VIRNO_FIS.INCONSISTENCIA_CONTABILIZACAO;" + "END;";
+const std::string kInconsistencies(virno::framework::kInconsistenciasSql);
+const std::string kRecord(virno::framework::kGravaInconsistenciaSql);
+const std::string kClear(virno::framework::kZeraInconsistenciaSql);
 
 size_t characters(const std::string& utf8) {
     return static_cast<size_t>(
@@ -1424,7 +1428,8 @@ TEST(CorpusErrorTranslation, FailingBlockLeavesNothingOfItsFirstStep) {
         {"a required column left empty (runtime error)",
          std::string("BEGIN") + "  VIRNO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;" +
              "  INSERT INTO VIRNO_FIS.INCONSISTENCIA_CONTABILIZACAO (ID_INCONSISTENCIA, "
-             "CODIGO_EMPRESA, DATA) VALUES (900, NULL, SYSDATE);" +
+             "CODIGO_EMPRESA, DATA) "
+             "VALUES (900, NULL, SYSDATE);" +
              "END;",
          1400},
     };
@@ -1434,9 +1439,10 @@ TEST(CorpusErrorTranslation, FailingBlockLeavesNothingOfItsFirstStep) {
         c->setCurrentCompany(0);
         c->begin();
         c->execute(
-            "UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'Antes do bloco' WHERE "
-            "ID_FORMA_PAGAMENTO = 110");
-        EXPECT_EQ(errorCodeOf([&] { c->execute(test.block); }), test.code);
+            "UPDATE VIRNO_PDV.FORMA_PAGAMENTO "
+            "SET DESCRICAO = 'Antes do bloco' "
+            "WHERE ID_FORMA_PAGAMENTO = 110");
+        EXPECT_EQ(errorCode([&] { c->execute(test.block); }), test.code);
         EXPECT_THAT(rows(*c, kInconsistencies), IsEmpty());
         // The work of the transaction before the block stays.
         EXPECT_THAT(

@@ -10,6 +10,7 @@
 // line: "saved CODE" or "failed ORA-CODE ...". Logged in, it prints "ready" and waits for a line
 // on the standard input before the first save, so that a test can start several writers at
 // once. The exit code is 0 when every save was tried.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,6 +18,7 @@
 
 #include "db/query.h"
 #include "db/session.h"
+#include "engine/connection.h"
 #include "engine/error.h"
 
 namespace {
@@ -76,7 +78,11 @@ void save(Database& database, bool readInside, NewRecord record) {
 int run(const std::string& path, int count, bool readInside) {
     virno::db::Session& session = virno::db::Session::defaultSession();
     Database database("Data_Base");
-    database.adoptHandle(session.connect(path, "VIRNO", 1));
+    void* handle = session.connect(path, "VIRNO", 1);
+    // A busy machine (sanitizers, parallel tests) can keep a writer waiting longer than the
+    // default busy time while the other one saves; the test is about waiting, not about how long.
+    static_cast<virno::engine::Connection*>(handle)->setBusyTimeout(std::chrono::seconds(60));
+    database.adoptHandle(handle);
     std::printf("ready\n");
     std::fflush(stdout);
     char go[8];

@@ -986,11 +986,13 @@ bool Statement::step() {
     return false;  // not reached: fail() always throws
 }
 
-// A calculation of the row that overflowed gives the server's overflow error, not "inf".
+// A calculation of the row that overflowed gives the server's overflow error, not "inf". Only
+// calculated columns are looked at: a stored number passed the range check of its column when it
+// was written, and each look costs a call into SQLite (and its mutex) per column and row.
 void Statement::checkRowNumbers() {
     const int count = sqlite3_column_count(stmt_);
     for (int i = 0; i < count; ++i) {
-        if (sqlite3_column_type(stmt_, i) != SQLITE_FLOAT) continue;
+        if (declared(i).declared || sqlite3_column_type(stmt_, i) != SQLITE_FLOAT) continue;
         onFailure([&] { checkNumberRange(sqlite3_column_double(stmt_, i)); },
                   [&] {
                       reset();

@@ -18,6 +18,7 @@
 
 #include "db/query.h"
 #include "db/session.h"
+#include "db/transaction.h"
 #include "engine/connection.h"
 #include "engine/error.h"
 
@@ -63,15 +64,13 @@ void insert(const NewRecord& record) {
 // One save as the detail window makes it: a transaction is started when none is in progress,
 // rolled back on any failure, committed otherwise.
 void save(Database& database, bool readInside, NewRecord record) {
-    if (!database.inTransaction()) database.startTransaction();
-    try {
-        if (readInside) record = readNewRecord();
-        insert(record);
-        if (database.inTransaction()) database.commit();
-    } catch (...) {
-        if (database.inTransaction()) database.rollback();
-        throw;
-    }
+    virno::db::runInTransaction(
+        database,
+        [&] {
+            if (readInside) record = readNewRecord();
+            insert(record);
+        },
+        [] {});
     std::printf("saved %lld\n", static_cast<long long>(record.code));
 }
 

@@ -267,6 +267,11 @@ void DataBinding::SetDataSource(db::DataSource* source) {
     Follow();
 }
 
+void DataBinding::dataSourceDestroyed() {
+    source_ = nullptr;
+    Follow();
+}
+
 void DataBinding::SetDataField(const std::string& name) {
     fieldName_ = name;
     Follow();

@@ -64,6 +64,8 @@ class DataBinding : public db::DataLink {
     void dataSetChanged() override { Follow(); }
     void recordChanged(db::Field* field) override;
     void stateChanged() override { Follow(); }
+    // The data source goes first: the control forgets it and shows nothing.
+    void dataSourceDestroyed() override;
 
     // The user changed the control's text: true when the change may stand (the data set is in
     // edit state, or nothing is bound); otherwise the control shows its field again. The data

@@ -2,6 +2,8 @@
 // database, with cached updates so that nothing reaches the file.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tests/support/demo_session.h"
 
 #include <QAbstractItemView>
@@ -386,6 +388,31 @@ TEST_F(DataBound, ControlsFollowTheRowAndShowNothingWhenTheDataSetCloses) {
     EXPECT_FALSE(active->Checked());
     EXPECT_EQ(kind->ItemIndex(), -1);
     EXPECT_EQ(means->Text(), "");
+}
+
+// A window whose controls outlive their data source (a record window released after the browse
+// window that owned the source): the controls forget the source, show nothing, and go later
+// without touching it.
+TEST_F(DataBound, ControlsForgetADataSourceThatGoesFirst) {
+    auto shortLived = std::make_unique<db::DataSource>(&query);
+    auto* description = new TDBEdit(form, form, "dbedtDescricao");
+    description->SetDataSource(shortLived.get());
+    description->SetDataField("DESCRICAO");
+    auto* means = new TDBLookupComboBox(form, form, "edtCODIGO_PAGAMENTO_SEFAZ");
+    means->SetDataSource(shortLived.get());
+    means->SetDataField("CODIGO_FORMA_PGTO_SEFAZ");
+    means->SetListSource(&codesSource);
+    means->SetKeyField("CODIGO");
+    means->SetListField("FORMA_PAGAMENTO");
+    codes.open();
+    EXPECT_EQ(description->Text(), "Dinheiro");
+
+    shortLived.reset();
+    EXPECT_EQ(description->DataSource(), nullptr);
+    EXPECT_EQ(description->Text(), "");
+    means->SetListSource(nullptr);  // reads the bound field again: no source, no value
+    EXPECT_EQ(means->Text(), "");
+    Free(description);
 }
 
 // The filter dialog's criteria: an in-memory table edited through combo boxes, edits and the

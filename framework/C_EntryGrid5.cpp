@@ -21,7 +21,9 @@ std::optional<size_t> lastLineWith(const db::StringList& sql, const char* marker
     return found;
 }
 
-std::string quotedName(const std::string& name) {
+}  // namespace
+
+std::string QuotedName(const std::string& name) {
     std::string out = "\"";
     for (char c : name) {
         out += c;
@@ -29,8 +31,6 @@ std::string quotedName(const std::string& name) {
     }
     return out + "\"";
 }
-
-}  // namespace
 
 void SortStatementBy(db::StringList& sql, const std::string& fieldName,
                      bool whereMarkerUnlessSorted) {
@@ -41,7 +41,7 @@ void SortStatementBy(db::StringList& sql, const std::string& fieldName,
     const bool addWhere = whereMarkerUnlessSorted ? !order : !hadWhere;
     if (addWhere) lines.push_back(kWhereMarker);
     lines.push_back(kOrderByMarker);
-    lines.push_back("ORDER BY " + quotedName(fieldName));
+    lines.push_back("ORDER BY " + QuotedName(fieldName));
     sql.assign(std::move(lines));
 }
 

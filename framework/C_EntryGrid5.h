@@ -23,6 +23,9 @@ class TF_FiltroGlobal2;
 inline constexpr const char* kWhereMarker = "/* Clausula WHERE */";
 inline constexpr const char* kOrderByMarker = "/* Clausula ORDER BY */";
 
+// A column name as a quoted name of a statement: in double quotes, a double quote inside doubled.
+std::string QuotedName(const std::string& name);
+
 // Rewrites the ORDER BY part of a statement to sort by `fieldName`. The browse window adds the
 // WHERE marker only when the statement has none; the detail window adds it whenever no ORDER BY
 // marker was found (`whereMarkerUnlessSorted`).

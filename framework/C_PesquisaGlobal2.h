@@ -1,18 +1,84 @@
 #pragma once
 
+#include <QPixmap>
+#include <string>
+
+#include "db/query.h"
+#include "framework/C_PesquisaGlobal2_sql.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "toolkit/controls.h"
+#include "toolkit/dbgrid.h"
 #include "toolkit/form.h"
+#include "toolkit/menus.h"
 
 namespace virno::framework {
 
-// The lookup dialog (variant 2), created at library load; its search and list come with the
-// lookup dialogs themselves.
+// The picture of the older lookup dialogs' search button: a magnifying glass.
+QPixmap SearchGlyph();
+// A toolbar button of `width` pixels at the strip's next place.
+toolkit::TSpeedButton* AddToolbarButton(ToolbarStrip& strip, std::string name,
+                                        const std::string& caption, int width);
+// The search button of the older lookup dialogs: flat, 81 x 21, picture beside its caption.
+toolkit::TSpeedButton* MakeSearchButton(toolkit::TForm* form, toolkit::TControl* parent, int left,
+                                        int top);
+
+// The lookup dialog of the same design as TF_PesquisaGlobal5 with fewer refinements: the case
+// mode changes only the word, a search never confirms by itself, the row address is listed and
+// offered like any column, and the list cannot be sorted from the start.
 class TF_PesquisaGlobal2 : public toolkit::TForm {
   public:
-    explicit TF_PesquisaGlobal2(toolkit::TComponent* owner, std::string name = "F_PesquisaGlobal2")
-        : toolkit::TForm(owner, std::move(name)) {
-        SetCaption("Pesquisa ");
-    }
+    explicit TF_PesquisaGlobal2(toolkit::TComponent* owner, std::string name = "F_PesquisaGlobal2");
     std::string ClassName() const override { return "TF_PesquisaGlobal2"; }
+
+    // As TF_PesquisaGlobal5::Open without a first order; the operators stand in this dialog's
+    // order ("Contendo" first).
+    engine::Value Open(const std::string& Sql, int ColunaRetorno, int CampoInicial,
+                       int OperadorInicial, bool PermitePesquisa);
+    std::string Predicado(const std::string& Operador, const std::string& Palavra) const;
+
+    ToolbarStrip strip;
+    toolkit::TSpeedButton* B_OK;
+    toolkit::TSpeedButton* B_Cancela;
+    toolkit::TPanel* Panel1;  // the search bar
+    toolkit::TComboBox* ComboBox1;
+    toolkit::TComboBox* ComboBox2;
+    toolkit::TEdit* Word_Search;
+    toolkit::TSpeedButton* B_Pesquisa;
+    toolkit::TRadioButton* RadioMaiuscula;
+    toolkit::TRadioButton* RadioMinuscula;
+    toolkit::TRadioButton* RadioIdentico;
+    toolkit::TDBGrid* DBGrid1;
+    toolkit::TPopupMenu* PopupMenu1;
+    toolkit::TMenuItem *Pesquisar1, *OK1, *Cancela1;
+    toolkit::TPopupMenu* PopupMenu2;
+    toolkit::TMenuItem* Localizar1;
+
+    db::Query Query{"Data_Base"};
+    db::DataSource DataSource1{&Query};
+
+    virtual void B_OKClick(toolkit::TComponent* sender);
+    virtual void B_CancelaClick(toolkit::TComponent* sender);
+    virtual void B_PesquisaClick(toolkit::TComponent* sender);
+    virtual void DBGrid1TitleClick(toolkit::TColumn* Column);
+    virtual void DBGrid1DblClick(toolkit::TComponent* sender);
+    virtual void DBGrid1KeyDown(toolkit::TComponent* sender, int& Key, toolkit::ShiftState Shift);
+    virtual void Word_SearchKeyDown(toolkit::TComponent* sender, int& Key,
+                                    toolkit::ShiftState Shift);
+    virtual void Pesquisar1Click(toolkit::TComponent* sender);
+    virtual void OK1Click(toolkit::TComponent* sender);
+    virtual void Cancela1Click(toolkit::TComponent* sender);
+    virtual void Localizar1Click(toolkit::TComponent* sender);
+
+  protected:
+    void FormShow(toolkit::TComponent* sender) override;
+
+  private:
+    void BuildSearchBar();
+    void BuildGrid();
+    void BuildMenus();
 };
+
+// The library-wide lookup dialog of this kind, made at library load (null before and after).
+extern TF_PesquisaGlobal2* F_PesquisaGlobal2;
 
 }  // namespace virno::framework

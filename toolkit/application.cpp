@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFont>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -37,6 +38,21 @@ QApplication& qtApplication() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+// The windows name the fonts of the system they were designed on; here each takes the installed
+// face of the same widths (Liberation's are metric-compatible), so that captions and labels fit
+// the places they were given instead of falling back to a wider face.
+void substituteDesignFonts() {
+    static const struct {
+        const char* design;
+        const char* installed;
+    } kFaces[] = {{"MS Sans Serif", "Liberation Sans"},
+                  {"Arial", "Liberation Sans"},
+                  {"Times New Roman", "Liberation Serif"},
+                  {"Courier New", "Liberation Mono"}};
+    for (const auto& face : kFaces)
+        QFont::insertSubstitution(face.design, face.installed);
 }
 
 QMessageBox::Icon iconOf(TMsgDlgType type) {
@@ -94,6 +110,7 @@ TScreenCursor currentCursor = TScreenCursor::Default;
 
 Application::Application() : TComponent(nullptr, "Application") {
     qtApplication();
+    substituteDesignFonts();
 }
 
 Application& Application::Instance() {

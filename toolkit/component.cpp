@@ -189,8 +189,10 @@ void TControl::SetFontColor(unsigned color) {
     fontColor_ = color;
     if (!widget_) return;
     QPalette palette = widget_->palette();
+    // The disabled look stays the style's, so a disabled control shows that it is.
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        palette.setColor(role, colors::toQColor(color));
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, role, colors::toQColor(color));
     }
     widget_->setPalette(palette);
 }

@@ -66,6 +66,31 @@ class FocusWatcher : public QObject {
     std::function<void()> onExit_, onEnter_;
 };
 
+// Hands the keys pressed in a line edit to its key-down handler first. A key that the handler
+// sets to 0, or whose handler failed, goes no further.
+class KeyDownWatcher : public QObject {
+  public:
+    KeyDownWatcher(TEdit* edit, QWidget* widget) : QObject(widget), edit_(edit) {
+        widget->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !edit_->OnKeyDown) return false;
+        const auto& keyEvent = static_cast<const QKeyEvent&>(*event);
+        int key = VirtualKey(keyEvent.key());
+        bool handled = false;
+        Application::Instance().Dispatch(edit_, [&] {
+            edit_->OnKeyDown(edit_, key, ShiftOf(keyEvent));
+            handled = true;
+        });
+        return !handled || key == 0;
+    }
+
+  private:
+    TEdit* edit_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -193,24 +218,34 @@ TEdit::TEdit(TComponent* owner, TControl* parent, std::string name)
 
 TEdit::TEdit(TComponent* owner, TControl* parent, std::string name, QLineEdit* widget)
     : TControl(owner, parent, std::move(name), widget) {
-    Wire();
-    SetColor(colors::kWindow);
-    widget->show();
-}
-
-void TEdit::Wire() {
-    QLineEdit* edit = LineEdit();
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [this] {
-        if (OnChange) Application::Instance().Dispatch(this, [this] { OnChange(this); });
-    });
+    ConnectTextEdited(false);
     new FocusWatcher(
-        edit,
+        widget,
         [this] {
             if (OnExit) Application::Instance().Dispatch(this, [this] { OnExit(this); });
         },
         [this] {
             if (OnEnter) Application::Instance().Dispatch(this, [this] { OnEnter(this); });
         });
+    new KeyDownWatcher(this, widget);
+    SetColor(colors::kWindow);
+    widget->show();
+}
+
+// What typing does: letters raised first when `upper`, then OnChange with the text as shown.
+void TEdit::ConnectTextEdited(bool upper) {
+    QLineEdit* edit = LineEdit();
+    QObject::disconnect(edit, &QLineEdit::textEdited, edit, nullptr);
+    if (upper) {
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+            const int at = edit->cursorPosition();
+            edit->setText(text.toUpper());
+            edit->setCursorPosition(at);
+        });
+    }
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [this] {
+        if (OnChange) Application::Instance().Dispatch(this, [this] { OnChange(this); });
+    });
 }
 
 std::string TEdit::Text() const {
@@ -233,15 +268,7 @@ void TEdit::SelectAll() {
 }
 
 void TEdit::SetCharCase(bool upper) {
-    QLineEdit* edit = LineEdit();
-    QObject::disconnect(edit, &QLineEdit::textEdited, edit, nullptr);
-    Wire();
-    if (!upper) return;
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const int at = edit->cursorPosition();
-        edit->setText(text.toUpper());
-        edit->setCursorPosition(at);
-    });
+    ConnectTextEdited(upper);
 }
 
 TMaskEdit::TMaskEdit(TComponent* owner, TControl* parent, std::string name)

@@ -96,11 +96,12 @@ class TEdit : public TControl {
     void SelectAll();
     QLineEdit* LineEdit() const { return static_cast<QLineEdit*>(Widget()); }
     std::function<void(TComponent*)> OnChange, OnExit, OnEnter;
+    // Runs before the edit acts on a key; a handler that sets the key to 0 keeps it from the edit.
     std::function<void(TComponent*, int& key, ShiftState)> OnKeyDown;
 
   protected:
     TEdit(TComponent* owner, TControl* parent, std::string name, QLineEdit* widget);
-    void Wire();
+    void ConnectTextEdited(bool upper);
 };
 
 // A text box that follows an edit mask in the suite's syntax.

@@ -1,6 +1,9 @@
 // The window toolkit as the module's windows use it, on real Qt windows (offscreen in CTest).
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontInfo>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -100,6 +103,20 @@ TEST_F(Toolkit, ComponentsHaveOwnersKindsAndNames) {
     Free(form);
 }
 
+// The design's fonts resolve to the installed faces of the same widths (fonts-liberation), not to
+// whatever wider face the system would pick for an unknown name.
+TEST_F(Toolkit, TheDesignFontsTakeTheirMetricCompatibleFaces) {
+    Application::Instance();
+    for (const auto& [design, installed] :
+         std::vector<std::pair<const char*, const char*>>{{"MS Sans Serif", "Liberation Sans"},
+                                                          {"Arial", "Liberation Sans"},
+                                                          {"Times New Roman", "Liberation Serif"},
+                                                          {"Courier New", "Liberation Mono"}}) {
+        QFont font(design, 8);
+        EXPECT_EQ(QFontInfo(font).family().toStdString(), installed) << design;
+    }
+}
+
 TEST_F(Toolkit, ModalWindowsRunUntilAResultAndAskTheirCloseHandler) {
     auto* form = Create<TTestForm>(&Application::Instance());
     ScriptedUser user;
@@ -115,6 +132,36 @@ TEST_F(Toolkit, ModalWindowsRunUntilAResultAndAskTheirCloseHandler) {
     EXPECT_EQ(form->ShowModal(), mrOk);
     EXPECT_FALSE(form->Showing());
     EXPECT_EQ(form->events, (std::vector<std::string>{"show", "close", "close"}));
+    Free(form);
+}
+
+// An upper-case edit raises letters before its change handler reads them, and still tells of
+// leaving it once.
+TEST_F(Toolkit, AnUpperCaseEditRaisesLettersFirstAndReportsLeavingOnce) {
+    auto* form = Create<TTestForm>(&Application::Instance());
+    form->edit1->SetCharCase(true);
+    std::vector<std::string> seen;
+    form->edit1->OnChange = [&](TComponent*) { seen.push_back("change " + form->edit1->Text()); };
+    form->edit1->OnExit = [&](TComponent*) { seen.push_back("exit"); };
+    ScriptedUser user;
+    user.InWindow("TTestForm", [&](TForm& f) {
+        TypeText("ab");
+        PressKey(Qt::Key_Tab);
+        f.Close();
+    });
+    form->ShowModal();
+    EXPECT_EQ(seen, (std::vector<std::string>{"change A", "change AB", "exit"}));
+    Free(form);
+}
+
+// A control drawn in a colour of its own still looks disabled when it is.
+TEST_F(Toolkit, ADisabledButtonLeavesItsOwnTextColour) {
+    auto* form = Create<TTestForm>(&Application::Instance());
+    form->sair->SetFontColor(colors::kNavy);
+    const QColor navy = colors::toQColor(colors::kNavy);
+    const QPalette palette = form->sair->Widget()->palette();
+    EXPECT_EQ(palette.color(QPalette::Active, QPalette::ButtonText), navy);
+    EXPECT_NE(palette.color(QPalette::Disabled, QPalette::ButtonText), navy);
     Free(form);
 }
 

@@ -9,11 +9,12 @@
 // compilations it cost (1 each when the caches work).
 //
 // RewriteScaling: the rewrite of one statement of N items and of the same statement of 2N items,
-// alternately in every iteration, for a numeric IN list and a chain of "+1"; the counter "ratio"
-// is the time for 2N over the time for N, about 2 when rewriting is linear in the length. Times
-// are the thread's own processor time in user mode, and the allocator keeps the memory it frees,
-// so that neither other work on the machine nor the kernel's cost of handing back fresh pages
-// (large and far from linear on virtual machines) stands in for the rewrite's own cost.
+// alternately in every iteration, for a numeric IN list, a chain of "+1" and an ORDER BY list of
+// items by position, half of them DESC; the counter "ratio" is the time for 2N over the time for
+// N, about 2 when rewriting is linear in the length. Times are the thread's own processor time in
+// user mode, and the allocator keeps the memory it frees, so that neither other work on the
+// machine nor the kernel's cost of handing back fresh pages (large and far from linear on virtual
+// machines) stands in for the rewrite's own cost.
 //
 // VIRNO_BENCH_ROWS sets the number of payment methods (default 100000).
 #include <benchmark/benchmark.h>
@@ -126,21 +127,43 @@ void RepeatedStatement(benchmark::State& state) {
 }
 BENCHMARK(RepeatedStatement);
 
-enum class RewriteShape { NumericInList, PlusChain };
+enum class RewriteShape { NumericInList, PlusChain, OrderByList };
 
 std::string statementOf(RewriteShape shape, int items) {
-    std::string sql = shape == RewriteShape::NumericInList
-                          ? "SELECT DESCRICAO FROM VIRNO_PDV.FORMA_PAGAMENTO WHERE "
-                            "CODIGO_FORMA_PAGAMENTO IN ("
-                          : "SELECT 0";
-    for (int i = 0; i < items; ++i) {
-        if (shape == RewriteShape::NumericInList) {
-            sql += (i ? "," : "") + std::to_string(i);
-        } else {
-            sql += "+1";
+    switch (shape) {
+        case RewriteShape::NumericInList: {
+            std::string sql =
+                "SELECT DESCRICAO FROM VIRNO_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO IN (";
+            for (int i = 0; i < items; ++i)
+                sql += (i ? "," : "") + std::to_string(i);
+            return sql + ")";
+        }
+        case RewriteShape::PlusChain: {
+            std::string sql = "SELECT 0";
+            for (int i = 0; i < items; ++i)
+                sql += "+1";
+            return sql + " FROM DUAL";
+        }
+        case RewriteShape::OrderByList: {
+            std::string sql = "SELECT DESCRICAO FROM VIRNO_PDV.FORMA_PAGAMENTO ORDER BY ";
+            for (int i = 0; i < items; ++i)
+                sql += (i ? ",1" : "1") + std::string(i % 2 ? " DESC" : "");
+            return sql;
         }
     }
-    return sql + (shape == RewriteShape::NumericInList ? ")" : " FROM DUAL");
+    return {};
+}
+
+const char* labelOf(RewriteShape shape) {
+    switch (shape) {
+        case RewriteShape::NumericInList:
+            return "numeric IN list";
+        case RewriteShape::PlusChain:
+            return "+1 chain";
+        case RewriteShape::OrderByList:
+            return "ORDER BY list";
+    }
+    return "";
 }
 
 double threadSeconds() {
@@ -170,13 +193,14 @@ void RewriteScaling(benchmark::State& state) {
         large += t2 - t1;
         state.SetIterationTime(t2 - t1);
     }
-    state.SetLabel(shape == RewriteShape::NumericInList ? "numeric IN list" : "+1 chain");
+    state.SetLabel(labelOf(shape));
     state.counters["items"] = kItems;
     state.counters["ratio"] = large / small;
 }
 BENCHMARK(RewriteScaling)
     ->Arg(static_cast<int>(RewriteShape::NumericInList))
     ->Arg(static_cast<int>(RewriteShape::PlusChain))
+    ->Arg(static_cast<int>(RewriteShape::OrderByList))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

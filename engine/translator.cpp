@@ -861,6 +861,55 @@ void castComparedNumbers(Nodes& nodes) {
     nodes = std::move(out);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The server sorts NULL as the largest value (last going up, first going down) where the embedded
+// engine sorts it as the smallest. Every ORDER BY item that does not say where its NULLs go gets
+// the server's place written out: in a select or a compound select, in a sub-select, and in the
+// window of an analytic function, since each of those stands at a level of its own.
+
+bool isOrderBy(const Nodes& nodes, size_t i) {
+    return nodes[i].isWord("ORDER") && i + 1 < nodes.size() && nodes[i + 1].isWord("BY");
+}
+
+// A window's frame (ROWS ... or RANGE ...) follows its ORDER BY items.
+bool endsOrderByItems(const Node& n) {
+    return n.isWord("ROWS") || n.isWord("RANGE");
+}
+
+// Gives the item that `out` ends with, from `itemStart` on, the server's place for its NULLs,
+// unless it names one itself.
+void appendServerNullsPlace(Nodes& out, size_t itemStart) {
+    if (out.size() == itemStart) return;
+    if (out.size() - itemStart >= 2 && out[out.size() - 2].isWord("NULLS")) return;
+    const bool descending = out.back().isWord("DESC");
+    out.push_back(Node{word("NULLS"), {}, false});
+    out.push_back(Node{word(descending ? "FIRST" : "LAST"), {}, false});
+}
+
+// Only the part of the level from its first ORDER BY on is moved, once.
+void placeNullsAsTheServer(Nodes& nodes) {
+    size_t orderAt = 0;
+    while (orderAt < nodes.size() && !isOrderBy(nodes, orderAt))
+        ++orderAt;
+    if (orderAt == nodes.size()) return;
+    Nodes tail = takeRange(nodes, orderAt, nodes.size());
+    nodes.resize(orderAt);
+    bool inItems = false;
+    size_t itemStart = 0;
+    for (size_t i = 0; i < tail.size(); ++i) {
+        const bool startsItems = isOrderBy(tail, i);
+        const bool nextItem = inItems && tail[i].isSymbol(",");
+        if (startsItems || nextItem || (inItems && endsOrderByItems(tail[i]))) {
+            if (inItems) appendServerNullsPlace(nodes, itemStart);
+            inItems = startsItems || nextItem;
+        }
+        nodes.push_back(std::move(tail[i]));
+        if (startsItems) nodes.push_back(std::move(tail[++i]));
+        if (startsItems || nextItem) itemStart = nodes.size();
+    }
+    if (inItems) appendServerNullsPlace(nodes, itemStart);
+}
+
 void rewriteSelects(Nodes& nodes);
 
 // A query level and the levels inside it.
@@ -871,6 +920,7 @@ void rewriteLevel(Nodes& nodes) {
     rewriteConcat(nodes);
     rewriteSelects(nodes);
     castComparedNumbers(nodes);
+    placeNullsAsTheServer(nodes);
 }
 
 // The selects of a level (several in a UNION) and the ORDER BY of the whole level.

@@ -222,6 +222,89 @@ TEST_F(OuterJoin, ShapesThatCannotBeRewrittenNameTheConstruct) {
     }
 }
 
+// NULL sorts as the largest value: last going up, first going down, wherever ORDER BY stands,
+// unless the item says NULLS FIRST or NULLS LAST.
+class NullOrder : public Dialect {
+  protected:
+    void SetUp() override {
+        Dialect::SetUp();
+        c->executeScript(R"(
+            CREATE TABLE VIRNO.T_ORDEM (ID NUMBER, DESCRICAO VARCHAR2(20), GRUPO NUMBER);
+            INSERT INTO VIRNO.T_ORDEM VALUES (1, 'Cheque', 1);
+            INSERT INTO VIRNO.T_ORDEM VALUES (2, NULL, 1);
+            INSERT INTO VIRNO.T_ORDEM VALUES (3, 'Dinheiro', NULL);
+            INSERT INTO VIRNO.T_ORDEM VALUES (4, NULL, 2);
+            INSERT INTO VIRNO.T_ORDEM VALUES (5, 'Boleto', 2);
+        )");
+    }
+};
+
+TEST_F(NullOrder, NullsSortAsTheLargestValueUnlessTheItemSaysWhere) {
+    expectRows(
+        *c,
+        {
+            {"SELECT ID FROM VIRNO.T_ORDEM ORDER BY DESCRICAO, ID", {"5", "1", "3", "2", "4"}},
+            {"SELECT ID FROM VIRNO.T_ORDEM ORDER BY DESCRICAO ASC, ID", {"5", "1", "3", "2", "4"}},
+            {"SELECT ID FROM VIRNO.T_ORDEM ORDER BY DESCRICAO DESC, ID", {"2", "4", "3", "1", "5"}},
+            {"SELECT ID FROM VIRNO.T_ORDEM ORDER BY GRUPO DESC, ID DESC",
+             {"3", "5", "4", "2", "1"}},
+            {"select id from virno.t_ordem order by grupo, id", {"1", "2", "4", "5", "3"}},
+            // Explicit places stay as written.
+            {"SELECT ID FROM VIRNO.T_ORDEM ORDER BY DESCRICAO NULLS FIRST, ID",
+             {"2", "4", "5", "1", "3"}},
+            {"SELECT ID FROM VIRNO.T_ORDEM ORDER BY DESCRICAO DESC NULLS LAST, ID",
+             {"3", "1", "5", "2", "4"}},
+            // Items by position and by alias, and expressions.
+            {"SELECT ID, DESCRICAO FROM VIRNO.T_ORDEM ORDER BY 2 DESC, 1",
+             {"2|~", "4|~", "3|Dinheiro", "1|Cheque", "5|Boleto"}},
+            {"SELECT ID, GRUPO G FROM VIRNO.T_ORDEM ORDER BY G, ID",
+             {"1|1", "2|1", "4|2", "5|2", "3|~"}},
+            {"SELECT ID FROM VIRNO.T_ORDEM ORDER BY (GRUPO * 10), ID", {"1", "2", "4", "5", "3"}},
+            {"SELECT ID FROM VIRNO.T_ORDEM ORDER BY DECODE(GRUPO, 2, NULL, GRUPO) DESC, ID",
+             {"3", "4", "5", "1", "2"}},
+            {"SELECT ID FROM VIRNO.T_ORDEM ORDER BY SUBSTR(DESCRICAO, 2, 3), ID",
+             {"1", "3", "5", "2", "4"}},
+        });
+}
+
+TEST_F(NullOrder, EveryLevelSortsNullsAsTheServer) {
+    expectRows(
+        *c,
+        {
+            // A sub-select's order, as ROWNUM reads it.
+            {"SELECT ID FROM (SELECT ID FROM VIRNO.T_ORDEM ORDER BY DESCRICAO DESC, ID) WHERE "
+             "ROWNUM <= 2",
+             {"2", "4"}},
+            {"SELECT ID FROM (SELECT ID FROM VIRNO.T_ORDEM ORDER BY GRUPO, ID) WHERE ROWNUM = 1",
+             {"1"}},
+            // The ORDER BY of a compound select.
+            {"SELECT DESCRICAO FROM VIRNO.T_ORDEM WHERE ID <= 3 UNION SELECT DESCRICAO FROM "
+             "VIRNO.T_ORDEM WHERE ID > 3 ORDER BY 1",
+             {"Boleto", "Cheque", "Dinheiro", "~"}},
+            {"SELECT DESCRICAO FROM VIRNO.T_ORDEM WHERE ID <= 3 UNION ALL SELECT DESCRICAO FROM "
+             "VIRNO.T_ORDEM WHERE ID > 3 ORDER BY DESCRICAO DESC",
+             {"~", "~", "Dinheiro", "Cheque", "Boleto"}},
+            // The order of an analytic window, with and without a frame after it.
+            {"SELECT ID, ROW_NUMBER() OVER (ORDER BY DESCRICAO, ID) FROM VIRNO.T_ORDEM ORDER BY ID",
+             {"1|2", "2|4", "3|3", "4|5", "5|1"}},
+            {"SELECT ID, FIRST_VALUE(ID) OVER (PARTITION BY GRUPO ORDER BY DESCRICAO DESC ROWS "
+             "BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) FROM VIRNO.T_ORDEM ORDER BY ID",
+             {"1|2", "2|2", "3|3", "4|4", "5|4"}},
+        });
+}
+
+// The list windows write their WHERE and ORDER BY parts after the select in parentheses; a click
+// on a column title sorts by that column.
+TEST_F(NullOrder, ListSortedByAColumnTitleShowsEmptyValuesAsTheServer) {
+    const std::string list =
+        lines({"SELECT * FROM( ", "  SELECT DESCRICAO FROM VIRNO.T_ORDEM", "   ORDER BY ID", ")",
+               "/* Clausula WHERE */", "/* Clausula ORDER BY */"});
+    EXPECT_EQ(rows(*c, list + "\nORDER BY \"DESCRICAO\""),
+              (std::vector<std::string>{"Boleto", "Cheque", "Dinheiro", "~", "~"}));
+    EXPECT_EQ(rows(*c, list + "\nORDER BY \"DESCRICAO\" DESC"),
+              (std::vector<std::string>{"~", "~", "Dinheiro", "Cheque", "Boleto"}));
+}
+
 TEST_F(Dialect, Functions) {
     expectRows(
         *c,

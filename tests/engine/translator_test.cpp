@@ -43,6 +43,31 @@ TEST(Translator, OuterJoinsBecomeLeftJoinsAfterTheTablesTheyNeed) {
               "Z.K=:K");
 }
 
+TEST(Translator, EveryOrderByItemSaysWhereItsNullsGo) {
+    const struct {
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"select a from t order by a, b asc, c desc",
+         "SELECT A FROM T ORDER BY A NULLS LAST,B ASC NULLS LAST,C DESC NULLS FIRST"},
+        {"select a from t order by f(a, b) desc, (a + 1), 2",
+         "SELECT A FROM T ORDER BY F(A,B) DESC NULLS FIRST,(A+1) NULLS LAST,2 NULLS LAST"},
+        {"select a from t order by a nulls first, b desc nulls last",
+         "SELECT A FROM T ORDER BY A NULLS FIRST,B DESC NULLS LAST"},
+        {"select x from (select a x from t order by a desc) order by \"X\"",
+         "SELECT X FROM(SELECT A X FROM T ORDER BY A DESC NULLS FIRST) ORDER BY \"X\" NULLS LAST"},
+        {"select a from t union select b from u order by 1 desc",
+         "SELECT A FROM T UNION SELECT B FROM U ORDER BY 1 DESC NULLS FIRST"},
+        {"select sum(a) over (partition by b order by c rows unbounded preceding) from t",
+         "SELECT SUM(A) OVER(PARTITION BY B ORDER BY C NULLS LAST ROWS UNBOUNDED PRECEDING) "
+         "FROM T"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.sql);
+        EXPECT_EQ(translated(k.sql), k.expected);
+    }
+}
+
 TEST(Translator, BlocksSplitIntoStepsAndProcedureCalls) {
     const Translation tr =
         translate("BEGIN  VIRNO.PKG_VIRNO.GET_EMPRESA;  DELETE VIRNO_FIS.X;  NULL;END;", kCatalog);

@@ -14,9 +14,6 @@ namespace virno::plugin {
 
 using toolkit::Application;
 
-framework::TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
-framework::TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
-framework::TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 framework::TF_Erro* F_Erro = nullptr;
 TDataModule_Library* DataModule_Library = nullptr;
 payment::TF_FormaPagamentoPDV* F_FormaPagamentoPDV = nullptr;

@@ -9,6 +9,7 @@
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_Erro.h"
 #include "payment/U_FormaPagamentoPDV.h"
+#include "payment/U_FormaPagamentoPDVDetalhe.h"
 #include "plugin/U_Datamodule_Library.h"
 
 // The library's life: its shared objects, made at load and freed at exit, and what the three
@@ -16,12 +17,13 @@
 namespace virno::plugin {
 
 // Library-wide references.
-extern framework::TF_PesquisaGlobal* F_PesquisaGlobal;
-extern framework::TF_PesquisaGlobal2* F_PesquisaGlobal2;
-extern framework::TF_PesquisaGlobal5* F_PesquisaGlobal5;
+using framework::F_PesquisaGlobal;
+using framework::F_PesquisaGlobal2;
+using framework::F_PesquisaGlobal5;
 extern framework::TF_Erro* F_Erro;
 extern TDataModule_Library* DataModule_Library;
 extern payment::TF_FormaPagamentoPDV* F_FormaPagamentoPDV;
+using payment::F_FormaPagamentoPDVDetalhe;  // set by the catalogue window it belongs to
 
 // The parameter keys DBSync copies from the host, in order.
 extern const char* const kCopiedParameters[21];

@@ -189,13 +189,18 @@ VALUES (111, 11, 'Cartão de Débito - POS Antigo', 3, 0, 4, 103, 13, '04', 1, N
    VIRNO_PDV.PDV: point-of-sale registers
    SEQUENCIAL_PDV is company * 10 + register number.
 
+   The web services follow pos-sim's layout (http://HOST:PORT/NAME/wsdl and
+   .../NAME/soap), so that pos-sim serves them as started by scripts/run.sh:
+   pos-sim --port 8081 --register loja1=true --register loja2=true.
+
    key company register mode     active  web service (IsDM)
     11    1      1     ONLINE     1
     12    1      2     ONLINE     1
-    13    1      3     OFFLINE    1      127.0.0.1:8081  (shared with 14)
-    14    1      4     OFFLINE    1      127.0.0.1:8081  (shared with 13)
-    15    1      5     OFFLINE    NULL   127.0.0.1:8089  (retired register)
-    21    2      1     OFFLINE    1      127.0.0.1:8082
+    13    1      3     OFFLINE    1      127.0.0.1:8081 loja1 (shared with 14)
+    14    1      4     OFFLINE    1      127.0.0.1:8081 loja1 (shared with 13)
+    15    1      5     OFFLINE    NULL   127.0.0.1:8089 loja1 (retired register,
+                                         nothing listens there)
+    21    2      1     OFFLINE    1      127.0.0.1:8081 loja2
     22    2      2     ONLINE     1
     23    2      3     ONLINE     1      (has never sold)
     31    3      1     ONLINE     1      (company without parameters)
@@ -206,13 +211,13 @@ VALUES (11, 1, 1, 'ONLINE', 1, NULL, NULL, NULL, NULL);
 INSERT INTO VIRNO_PDV.PDV (SEQUENCIAL_PDV, CODIGO_EMPRESA, CODIGO_PDV, MODO_INTEGRACAO, ATIVO, WS_WSZOLK_SERVICO, WS_WSZOLK_URL, WS_WSZOLK_HOST, WS_WSZOLK_PORTA)
 VALUES (12, 1, 2, 'ONLINE', 1, NULL, NULL, NULL, NULL);
 INSERT INTO VIRNO_PDV.PDV (SEQUENCIAL_PDV, CODIGO_EMPRESA, CODIGO_PDV, MODO_INTEGRACAO, ATIVO, WS_WSZOLK_SERVICO, WS_WSZOLK_URL, WS_WSZOLK_HOST, WS_WSZOLK_PORTA)
-VALUES (13, 1, 3, 'OFFLINE', 1, 'IsDMservice', 'http://127.0.0.1:8081/soap/IsDM', 'http://127.0.0.1:8081/wsdl/IsDM', 'IsDMPort');
+VALUES (13, 1, 3, 'OFFLINE', 1, 'IsDMservice', 'http://127.0.0.1:8081/loja1/soap', 'http://127.0.0.1:8081/loja1/wsdl', 'IsDMPort');
 INSERT INTO VIRNO_PDV.PDV (SEQUENCIAL_PDV, CODIGO_EMPRESA, CODIGO_PDV, MODO_INTEGRACAO, ATIVO, WS_WSZOLK_SERVICO, WS_WSZOLK_URL, WS_WSZOLK_HOST, WS_WSZOLK_PORTA)
-VALUES (14, 1, 4, 'OFFLINE', 1, 'IsDMservice', 'http://127.0.0.1:8081/soap/IsDM', 'http://127.0.0.1:8081/wsdl/IsDM', 'IsDMPort');
+VALUES (14, 1, 4, 'OFFLINE', 1, 'IsDMservice', 'http://127.0.0.1:8081/loja1/soap', 'http://127.0.0.1:8081/loja1/wsdl', 'IsDMPort');
 INSERT INTO VIRNO_PDV.PDV (SEQUENCIAL_PDV, CODIGO_EMPRESA, CODIGO_PDV, MODO_INTEGRACAO, ATIVO, WS_WSZOLK_SERVICO, WS_WSZOLK_URL, WS_WSZOLK_HOST, WS_WSZOLK_PORTA)
-VALUES (15, 1, 5, 'OFFLINE', NULL, 'IsDMservice', 'http://127.0.0.1:8089/soap/IsDM', 'http://127.0.0.1:8089/wsdl/IsDM', 'IsDMPort');
+VALUES (15, 1, 5, 'OFFLINE', NULL, 'IsDMservice', 'http://127.0.0.1:8089/loja1/soap', 'http://127.0.0.1:8089/loja1/wsdl', 'IsDMPort');
 INSERT INTO VIRNO_PDV.PDV (SEQUENCIAL_PDV, CODIGO_EMPRESA, CODIGO_PDV, MODO_INTEGRACAO, ATIVO, WS_WSZOLK_SERVICO, WS_WSZOLK_URL, WS_WSZOLK_HOST, WS_WSZOLK_PORTA)
-VALUES (21, 2, 1, 'OFFLINE', 1, 'IsDMservice', 'http://127.0.0.1:8082/soap/IsDM', 'http://127.0.0.1:8082/wsdl/IsDM', 'IsDMPort');
+VALUES (21, 2, 1, 'OFFLINE', 1, 'IsDMservice', 'http://127.0.0.1:8081/loja2/soap', 'http://127.0.0.1:8081/loja2/wsdl', 'IsDMPort');
 INSERT INTO VIRNO_PDV.PDV (SEQUENCIAL_PDV, CODIGO_EMPRESA, CODIGO_PDV, MODO_INTEGRACAO, ATIVO, WS_WSZOLK_SERVICO, WS_WSZOLK_URL, WS_WSZOLK_HOST, WS_WSZOLK_PORTA)
 VALUES (22, 2, 2, 'ONLINE', 1, NULL, NULL, NULL, NULL);
 INSERT INTO VIRNO_PDV.PDV (SEQUENCIAL_PDV, CODIGO_EMPRESA, CODIGO_PDV, MODO_INTEGRACAO, ATIVO, WS_WSZOLK_SERVICO, WS_WSZOLK_URL, WS_WSZOLK_HOST, WS_WSZOLK_PORTA)

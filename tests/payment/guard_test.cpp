@@ -226,5 +226,51 @@ TEST_F(Guard, EndpointsAndClients) {
     EXPECT_TRUE(given->CallBool("IsDM", "statusWS"));
 }
 
+// The demo database's own endpoints, served as scripts/run.sh serves them: pos-sim with the
+// registers loja1 and loja2 on port 8081. Only the port is moved to the simulator's, so that the
+// test needs no free port 8081.
+class DemoEndpoints : public ::testing::Test {
+  public:
+    void SetUp() override {
+        toolkit::Application::Instance();
+        soap::RegisterIsDM();
+        ASSERT_TRUE(sim.Listen(0)) << sim.ErrorText();
+        ASSERT_TRUE(sim.AddRegister("loja1", "true"));
+        ASSERT_TRUE(sim.AddRegister("loja2", "true"));
+        demo.host().execute("UPDATE VIRNO.CONFIG_VIRNO SET TEMPO_LIMITE_WS_PDV = 1");
+        const engine::Value port(":" + std::to_string(sim.Port()) + "/");
+        demo.host().execute(
+            "UPDATE VIRNO_PDV.PDV SET WS_WSZOLK_HOST = REPLACE(WS_WSZOLK_HOST, ':8081/', :P), "
+            "WS_WSZOLK_URL = REPLACE(WS_WSZOLK_URL, ':8081/', :P)",
+            {{"P", port}});
+    }
+
+    testing::DemoSession demo;
+    possim::Simulator sim;
+};
+
+TEST_F(DemoEndpoints, TheRunScriptsSimulatorLetsChangesThrough) {
+    ScriptedUser user;  // no message at all
+    EXPECT_FALSE(ExisteCaixaAbertoPDV(0));
+}
+
+TEST_F(DemoEndpoints, EachSimulatedRegisterAnswersForItsDemoRegisters) {
+    const struct {
+        const char* down;
+        std::string message;
+    } cases[] = {
+        {"loja1", std::string(kDown) + "\rPDV: 3 Empresa:1"},  // registers 13 and 14
+        {"loja2", std::string(kDown) + "\rPDV: 1 Empresa:2"},  // register 21
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.down);
+        ASSERT_TRUE(sim.SetBehaviour(k.down, "false"));
+        ScriptedUser user;
+        user.Answer(k.message, toolkit::mrOk);
+        EXPECT_TRUE(ExisteCaixaAbertoPDV(0));
+        ASSERT_TRUE(sim.SetBehaviour(k.down, "true"));
+    }
+}
+
 }  // namespace
 }  // namespace virno::payment

@@ -1,6 +1,7 @@
 // The library's life as the host drives it: load, DBSync, openings, LibExit.
 #include <gtest/gtest.h>
 
+#include "payment/U_FormaPagamentoPDVDetalhe.h"
 #include "plugin/library.h"
 #include "suitedb/suitedb.h"
 #include "tests/support/demo_session.h"
@@ -166,6 +167,29 @@ TEST_F(Library, AModelessOpeningIgnoresTheClockAndStays) {
     EXPECT_FALSE(F_FormaPagamentoPDV->Showing());
     toolkit::Free(F_FormaPagamentoPDV);
     F_FormaPagamentoPDV = nullptr;
+}
+
+// The opening wires the window to its own detail window and the library-wide references; a
+// further DBSync closes the open list, so the grid shows nothing until the list is read again.
+TEST_F(Library, AModelessCatalogueListsThePaymentMethodsUntilTheNextDBSync) {
+    sync({});
+    OpenPaymentMethods(false);
+    payment::TF_FormaPagamentoPDV* window = F_FormaPagamentoPDV;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(payment::F_FormaPagamentoPDVDetalhe, window->Detalhe);
+    ASSERT_NE(window->Detalhe, nullptr);
+    EXPECT_EQ(window->Detalhe->dbedtDescricao->DataSource(), &window->DS_MainTable);
+    const auto demoRows =
+        host().scalar("SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO").asInteger();
+    EXPECT_EQ(window->MainTable.recordCount(), demoRows);
+
+    sync({});
+    EXPECT_FALSE(window->MainTable.active());
+    EXPECT_EQ(window->cxGrdFormaPgtoDBTV1->FocusedRowIndex(), -1);
+
+    toolkit::Free(window);
+    F_FormaPagamentoPDV = nullptr;
+    EXPECT_EQ(payment::F_FormaPagamentoPDVDetalhe, nullptr);
 }
 
 }  // namespace

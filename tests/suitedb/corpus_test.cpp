@@ -656,14 +656,14 @@ TEST(CorpusPaymentMethodDetail, CnpjFunctionAnswersNForAnInvalidNumber) {
 // ---------------------------------------------------------------------------------------------
 // The point-of-sale change guard
 
-// Fixture rows. A register's endpoint is complete on the given port, or absent for nullptr.
+// Fixture rows. A register's endpoint is complete at "PORT/NAME" of 127.0.0.1 (the simulator's
+// layout, as the demo's registers have it), or absent for nullptr.
 std::string registerRow(int key, int company, int number, const char* mode, const char* active,
-                        const char* port) {
-    const std::string p = port ? std::string(port) : std::string();
-    const std::string endpoint = port ? "'IsDMservice', 'http://127.0.0.1:" + p +
-                                            "/soap/IsDM', 'http://127.0.0.1:" + p +
-                                            "/wsdl/IsDM', 'IsDMPort'"
-                                      : std::string("NULL, NULL, NULL, NULL");
+                        const char* place) {
+    const std::string p = place ? std::string(place) : std::string();
+    const std::string endpoint = place ? "'IsDMservice', 'http://127.0.0.1:" + p +
+                                             "/soap', 'http://127.0.0.1:" + p + "/wsdl', 'IsDMPort'"
+                                       : std::string("NULL, NULL, NULL, NULL");
     return "INSERT INTO VIRNO_PDV.PDV (SEQUENCIAL_PDV, CODIGO_EMPRESA, CODIGO_PDV, "
            "MODO_INTEGRACAO, ATIVO, WS_WSZOLK_SERVICO, WS_WSZOLK_URL, WS_WSZOLK_HOST, "
            "WS_WSZOLK_PORTA) VALUES (" +
@@ -711,7 +711,7 @@ TEST(CorpusPosGuard, RegisterListTakesActiveRegistersThatSoldOrderedByCompany) {
                    // Sold, but of another mode, or inactive.
                    registerRow(17, 1, 7, "MANUAL", "1", nullptr),
                    coupon(5002, 17, "13/12/2026 10:00:00", "NULL", "NULL", "NULL"),
-                   registerRow(24, 2, 4, "OFFLINE", "0", "8084"),
+                   registerRow(24, 2, 4, "OFFLINE", "0", "8084/loja1"),
                    coupon(5003, 24, "13/12/2026 10:00:00", "NULL", "NULL", "NULL"),
                });
     EXPECT_THAT(columnNames(*c, kGuard),
@@ -844,23 +844,23 @@ TEST(CorpusPosGuard, OfflineCouponCountsOnlyCouponsThatNoClosingCovers) {
 
 const std::string kEndpoint(virno::payment::kParametroWebServiceSql);
 
-std::string endpointRow(int count, const char* port) {
-    const std::string p = port;
-    return std::to_string(count) + "|http://127.0.0.1:" + p + "/wsdl/IsDM|http://127.0.0.1:" + p +
-           "/soap/IsDM|IsDMPort|IsDMservice";
+std::string endpointRow(int count, const char* place) {
+    const std::string p = place;
+    return std::to_string(count) + "|http://127.0.0.1:" + p + "/wsdl|http://127.0.0.1:" + p +
+           "/soap|IsDMPort|IsDMservice";
 }
 
 TEST(CorpusPosGuard, EndpointOfOneRegisterOrTheMostSharedOne) {
     // Registers that must not count for an endpoint.
     const std::vector<std::string> notCounted = {
-        registerRow(24, 2, 4, "OFFLINE", "0", "8089"),
-        registerRow(25, 2, 5, "OFFLINE", "NULL", "8089"),
-        registerRow(26, 2, 6, "ONLINE", "1", "8085"),
-        registerRow(27, 2, 7, "ONLINE", "1", "8085"),
-        registerRow(28, 2, 8, "ONLINE", "1", "8085"),
-        registerRow(41, 1, 41, "OFFLINE", "1", "8083"),
-        registerRow(42, 1, 42, "OFFLINE", "1", "8083"),
-        registerRow(43, 1, 43, "OFFLINE", "1", "8083"),
+        registerRow(24, 2, 4, "OFFLINE", "0", "8089/loja1"),
+        registerRow(25, 2, 5, "OFFLINE", "NULL", "8089/loja1"),
+        registerRow(26, 2, 6, "ONLINE", "1", "8085/loja9"),
+        registerRow(27, 2, 7, "ONLINE", "1", "8085/loja9"),
+        registerRow(28, 2, 8, "ONLINE", "1", "8085/loja9"),
+        registerRow(41, 1, 41, "OFFLINE", "1", "8083/loja8"),
+        registerRow(42, 1, 42, "OFFLINE", "1", "8083/loja8"),
+        registerRow(43, 1, 43, "OFFLINE", "1", "8083/loja8"),
         "UPDATE VIRNO_PDV.PDV SET WS_WSZOLK_PORTA = NULL WHERE SEQUENCIAL_PDV = 41",
         "UPDATE VIRNO_PDV.PDV SET WS_WSZOLK_URL = NULL WHERE SEQUENCIAL_PDV = 42",
         "UPDATE VIRNO_PDV.PDV SET WS_WSZOLK_SERVICO = NULL WHERE SEQUENCIAL_PDV = 43",
@@ -872,21 +872,21 @@ TEST(CorpusPosGuard, EndpointOfOneRegisterOrTheMostSharedOne) {
         Rows endpoint;
     };
     const Case cases[] = {
-        {"one register", {}, 13, {endpointRow(1, "8081")}},
-        {"another register", {}, 21, {endpointRow(1, "8082")}},
+        {"one register", {}, 13, {endpointRow(1, "8081/loja1")}},
+        {"another register", {}, 21, {endpointRow(1, "8081/loja2")}},
         {"an inactive register", {}, 15, {}},
         {"an ONLINE register", {}, 11, {}},
         {"a register with an incomplete endpoint", notCounted, 42, {}},
-        {"key 0: the endpoint of registers 13 and 14", {}, 0, {endpointRow(2, "8081")}},
+        {"key 0: the endpoint of registers 13 and 14", {}, 0, {endpointRow(2, "8081/loja1")}},
         {"key 0: inactive, ONLINE and incomplete registers do not count",
          notCounted,
          0,
-         {endpointRow(2, "8081")}},
+         {endpointRow(2, "8081/loja1")}},
         {"key 0: the endpoint with most registers",
-         {registerRow(24, 2, 4, "OFFLINE", "1", "8082"),
-          registerRow(25, 2, 5, "OFFLINE", "1", "8082")},
+         {registerRow(24, 2, 4, "OFFLINE", "1", "8081/loja2"),
+          registerRow(25, 2, 5, "OFFLINE", "1", "8081/loja2")},
          0,
-         {endpointRow(3, "8082")}},
+         {endpointRow(3, "8081/loja2")}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -269,6 +269,12 @@ void readComponent(Reader& r, Step& step) {
     step.name = r.word("a component name");
 }
 
+// A component, and for a data navigator the button to press ("nbInsert").
+void readClick(Reader& r, Step& step) {
+    readComponent(r, step);
+    if (!r.atEnd()) step.text = r.word("the navigator's button");
+}
+
 void readOpen(Reader& r, Step& step) {
     const std::string how = lower(r.word("modal or modeless"));
     if (how != "modal" && how != "modeless") r.fail("needs modal or modeless, not \"" + how + "\"");
@@ -352,7 +358,7 @@ struct StepSyntax {
 
 constexpr StepSyntax kSteps[] = {
     {"open", StepKind::Open, readOpen},
-    {"click", StepKind::Click, readComponent},
+    {"click", StepKind::Click, readClick},
     {"dblclick", StepKind::DblClick, readComponent},
     {"focus", StepKind::Focus, readComponent},
     {"key", StepKind::Key, readKeys},

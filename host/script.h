@@ -11,7 +11,7 @@ namespace virno::host {
 
 enum class StepKind {
     Open,           // open modal | open modeless
-    Click,          // click NAME
+    Click,          // click NAME [BUTTON]
     DblClick,       // dblclick NAME
     Key,            // key KEY...
     Focus,          // focus NAME
@@ -45,7 +45,8 @@ struct Step {
     std::string source;  // the line as written, without its comment and outer blanks
     bool modal = true;   // open
     std::string name;    // component name, or the window class of `expect window`
-    std::string text;    // typed text, caption, expected text, statement or file
+    std::string text;    // typed text, caption, expected text, statement, file, or the button
+                         // of a navigator that `click` presses
     std::string result;  // the expected value of `expect sql`
     int row = 0;         // row, expect cell (from 1); expect rows (the count)
     int column = 0;      // expect cell (from 1)

@@ -4,14 +4,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QToolButton>
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "host/user_input.h"
 #include "toolkit/controls.h"
+#include "toolkit/dbcontrols.h"
+#include "toolkit/dbctrlgrid.h"
 #include "toolkit/menus.h"
 
 namespace virno::host {
@@ -103,17 +108,28 @@ void chooseRadioButton(const Step& step, const QList<QRadioButton*>& radios) {
     throw noSuchItem(step, "the items " + quotedList(captions));
 }
 
+// The column in which a step acts on a row of a grid: the current cell's when it shows, else the
+// leftmost column shown.
+int columnToActIn(const QAbstractItemView& view) {
+    const QModelIndex current = view.currentIndex();
+    const std::vector<int> shown = ShownColumns(view);
+    if (current.isValid() && std::find(shown.begin(), shown.end(), current.column()) != shown.end())
+        return current.column();
+    return FirstShownColumn(view);
+}
+
 // Double-clicks the current row of a grid where it shows; throws StepFailure when the grid has
 // no current row or cannot show it.
 void doubleClickCurrentRow(const Step& step, QAbstractItemView& view) {
     const QModelIndex current = view.currentIndex();
     if (!current.isValid()) throw StepFailure{"a current row in " + step.name, "none"};
-    view.scrollTo(current);
-    const QRect cell = view.visualRect(current);
-    if (cell.isEmpty()) {
+    const QModelIndex cell = current.siblingAtColumn(columnToActIn(view));
+    view.scrollTo(cell);
+    const QRect place = view.visualRect(cell);
+    if (place.isEmpty()) {
         throw StepFailure{"the current row of " + step.name + " on screen", "it is not shown"};
     }
-    DoubleClickAt(view.viewport(), cell.center());
+    DoubleClickAt(view.viewport(), place.center());
 }
 
 // Deletes the selected text of an editor; an editor that is empty already gets no key.
@@ -195,6 +211,89 @@ int buttonToPress(const Step& step, const toolkit::MessageInfo& message) {
         throw StepFailure{"a button " + ButtonName(step.button) + " to press", offered};
     }
     return step.button;
+}
+
+// The buttons of a data navigator as scripts name them, with the toolkit's names.
+struct NavigatorButton {
+    const char* name;
+    toolkit::TNavigateBtn button;
+};
+constexpr NavigatorButton kNavigatorButtons[] = {{"nbInsert", toolkit::TNavigateBtn::Insert},
+                                                 {"nbDelete", toolkit::TNavigateBtn::Delete}};
+
+// Presses the button of a navigator that the step names, with a real mouse click.
+void clickNavigatorButton(const Step& step, toolkit::TDBNavigator& navigator) {
+    const std::string names = "nbInsert or nbDelete";
+    if (step.text.empty()) {
+        throw StepFailure{"the button of " + step.name + " to press (" + names + ")", "none"};
+    }
+    const auto* known = std::find_if(std::begin(kNavigatorButtons), std::end(kNavigatorButtons),
+                                     [&](const NavigatorButton& b) { return step.text == b.name; });
+    if (known == std::end(kNavigatorButtons)) {
+        throw StepFailure{"a button of " + step.name + " (" + names + ")", step.text};
+    }
+    QToolButton* button = navigator.Button(known->button);
+    requireUsable(step, button->isVisible(), button->isEnabled(), "click");
+    ClickAt(button, ClickPoint(button));
+}
+
+// Makes a row of a control grid current as a person does: a click on its panel where it shows,
+// else the grid's scroll bar moved to it.
+void makeCtrlGridRowCurrent(const Step& step, toolkit::TDBCtrlGrid& grid) {
+    db::Query* rows = grid.DataSet();
+    if (!rows || !rows->active()) throw StepFailure{"rows in " + step.name, "no open data set"};
+    rows->fetchAll();
+    if (step.row > rows->visibleRowCount()) {
+        throw StepFailure{"a " + rowText(step.row) + " in " + step.name,
+                          rowsText(rows->visibleRowCount())};
+    }
+    const QRect place = grid.PanelRect(step.row - 1);
+    if (rows->recNo() != step.row && !place.isEmpty()) {
+        const QPoint at(place.left() + 1, place.center().y());  // beside the controls
+        QWidget* target = grid.Widget()->childAt(at);
+        if (target) ClickAt(target, target->mapFrom(grid.Widget(), at));
+    } else if (rows->recNo() != step.row) {
+        if (auto* bar = grid.Widget()->findChild<QScrollBar*>()) bar->setValue(step.row - 1);
+    }
+    if (rows->recNo() != step.row) {
+        throw StepFailure{rowText(step.row) + " current", rowText(rows->recNo()) + " current"};
+    }
+}
+
+// Counts the events that Qt delivers, to any object, while it is installed.
+class DeliveredEvents : public QObject {
+  public:
+    DeliveredEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DeliveredEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    DeliveredEvents(const DeliveredEvents&) = delete;
+    DeliveredEvents& operator=(const DeliveredEvents&) = delete;
+
+    // The events delivered since the last call.
+    int Take() { return std::exchange(count_, 0); }
+
+  protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        ++count_;
+        return false;
+    }
+
+  private:
+    int count_ = 0;
+};
+
+// Lets the windows finish what they have pending, as they would have by the time a person looks
+// at a display: posted events (layout requests, updates) and the zero-time timers with which a
+// view lays its rows out and then fetches the rows that fit, each of which may post more work.
+// Rounds of event processing run until one delivers no event; a window that never settles is
+// left as it is after a bounded number of rounds.
+void finishPendingWork() {
+    constexpr int kMostRounds = 100;
+    DeliveredEvents delivered;
+    for (int round = 0; round < kMostRounds; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (delivered.Take() == 0) return;
+    }
 }
 
 }  // namespace
@@ -483,6 +582,15 @@ void ScriptRunner::OpenCatalogue(const Step& step) {
 // mouse click.
 void ScriptRunner::ClickComponent(const Step& step) {
     TComponent& component = ComponentNamed(step);
+    if (auto* navigator = dynamic_cast<toolkit::TDBNavigator*>(&component)) {
+        UsableControlNamed(step, "click");  // the navigator itself shown and enabled
+        clickNavigatorButton(step, *navigator);
+        return;
+    }
+    if (!step.text.empty()) {
+        throw StepFailure{step.name + " to be a data navigator, to press its " + step.text,
+                          "a " + component.ClassName()};
+    }
     if (auto* item = dynamic_cast<TMenuItem*>(&component)) {
         requireUsable(step, true, item->Enabled(), "click");
         Application::Instance().Dispatch(item, [item] { item->Click(); });
@@ -556,17 +664,20 @@ void ScriptRunner::ChooseItem(const Step& step) {
     chooseRadioButton(step, radios);
 }
 
-// Makes the step's row current in the column that is current (or the first one shown).
+// Makes the step's row current, in the current column when it shows (else the first one shown).
+// A control grid's row is made current by clicking its panel (see makeCtrlGridRowCurrent).
 void ScriptRunner::MakeRowCurrent(const Step& step) {
+    if (auto* grid = dynamic_cast<toolkit::TDBCtrlGrid*>(&ComponentNamed(step))) {
+        makeCtrlGridRowCurrent(step, *grid);
+        return;
+    }
     QAbstractItemView& view = GridNamed(step);
     QAbstractItemModel& model = *view.model();
     if (step.row > model.rowCount()) {
         throw StepFailure{"a " + rowText(step.row) + " in " + step.name,
                           rowsText(model.rowCount())};
     }
-    const QModelIndex current = view.currentIndex();
-    const int column = current.isValid() ? current.column() : FirstShownColumn(view);
-    const QModelIndex index = model.index(step.row - 1, column);
+    const QModelIndex index = model.index(step.row - 1, columnToActIn(view));
     view.setCurrentIndex(index);
     const QModelIndex now = view.currentIndex();
     if (now.row() != step.row - 1) {
@@ -580,8 +691,10 @@ void ScriptRunner::RunSql(const Step& step) {
     Database().execute(step.text);
 }
 
-// A picture of the active window; the folders of the file are made as needed.
+// A picture of the active window as a display shows it, once its pending work is done; the
+// folders of the file are made as needed.
 void ScriptRunner::SaveScreenshot(const Step& step) {
+    finishPendingWork();
     QWidget* window = ActiveForm() ? ActiveForm()->Widget() : QApplication::activeWindow();
     if (!window) throw StepFailure{"an active window to picture", "none"};
     const std::filesystem::path file(step.text);
@@ -637,16 +750,20 @@ void ScriptRunner::ExpectRows(const Step& step) {
         throw StepFailure{rowsText(step.row) + " in " + step.name, rowsText(rows)};
 }
 
+// Columns count as the grid shows them: column 1 is the leftmost one shown.
 void ScriptRunner::ExpectCell(const Step& step) {
-    const QAbstractItemModel& model = *GridNamed(step).model();
-    if (step.row > model.rowCount() || step.column > model.columnCount()) {
-        throw StepFailure{
-            "a cell at " + rowText(step.row) + ", column " + std::to_string(step.column) + " in " +
-                step.name,
-            rowsText(model.rowCount()) + " of " + std::to_string(model.columnCount()) + " columns"};
+    const QAbstractItemView& view = GridNamed(step);
+    const QAbstractItemModel& model = *view.model();
+    const std::vector<int> columns = ShownColumns(view);
+    if (step.row > model.rowCount() || step.column > static_cast<int>(columns.size())) {
+        throw StepFailure{"a cell at " + rowText(step.row) + ", column " +
+                              std::to_string(step.column) + " in " + step.name,
+                          rowsText(model.rowCount()) + " of " + std::to_string(columns.size()) +
+                              " columns shown"};
     }
-    const std::string text =
-        ss(model.index(step.row - 1, step.column - 1).data(Qt::DisplayRole).toString());
+    const QModelIndex cell =
+        model.index(step.row - 1, columns[static_cast<size_t>(step.column - 1)]);
+    const std::string text = ss(cell.data(Qt::DisplayRole).toString());
     if (text != step.text) {
         throw StepFailure{"the cell " + QuotedText(step.text), "the cell " + QuotedText(text)};
     }

@@ -65,6 +65,14 @@ std::string chosenRadioCaption(const QList<QRadioButton*>& radios) {
     return caption;
 }
 
+// Whether `view` is the list of a combo box inside `container`.
+bool insideComboBox(const QAbstractItemView* view, const QWidget* container) {
+    for (const QWidget* w = view->parentWidget(); w && w != container; w = w->parentWidget()) {
+        if (qobject_cast<const QComboBox*>(w)) return true;
+    }
+    return false;
+}
+
 // A control made of several widgets shows the first text found inside it, else its caption.
 std::string firstTextInside(const TControl& control) {
     for (const QWidget* child : control.Widget()->findChildren<QWidget*>()) {
@@ -146,13 +154,13 @@ ControlStates StatesOf(const TControl& control) {
 
 QAbstractItemView* GridIn(QWidget* widget) {
     if (auto* view = qobject_cast<QAbstractItemView*>(widget)) return view;
+    QAbstractItemView* firstHidden = nullptr;
     for (QAbstractItemView* view : widget->findChildren<QAbstractItemView*>()) {
-        bool inCombo = false;
-        for (QWidget* w = view->parentWidget(); w && w != widget; w = w->parentWidget())
-            inCombo = inCombo || qobject_cast<QComboBox*>(w) != nullptr;
-        if (!inCombo) return view;
+        if (insideComboBox(view, widget)) continue;
+        if (view->isVisibleTo(widget)) return view;
+        if (!firstHidden) firstHidden = view;
     }
-    return nullptr;
+    return firstHidden;
 }
 
 void FetchAllRows(QAbstractItemModel& model) {
@@ -164,15 +172,25 @@ void FetchAllRows(QAbstractItemModel& model) {
     }
 }
 
-int FirstShownColumn(const QAbstractItemView& view) {
+std::vector<int> ShownColumns(const QAbstractItemView& view) {
+    std::vector<int> shown;
     if (auto* table = qobject_cast<const QTableView*>(&view)) {
         const QHeaderView* header = table->horizontalHeader();
         for (int visual = 0; visual < header->count(); ++visual) {
             const int logical = header->logicalIndex(visual);
-            if (!table->isColumnHidden(logical)) return logical;
+            if (!table->isColumnHidden(logical)) shown.push_back(logical);
         }
+        return shown;
     }
-    return 0;
+    const int columns = view.model() ? view.model()->columnCount() : 0;
+    for (int column = 0; column < columns; ++column)
+        shown.push_back(column);
+    return shown;
+}
+
+int FirstShownColumn(const QAbstractItemView& view) {
+    const std::vector<int> shown = ShownColumns(view);
+    return shown.empty() ? 0 : shown.front();
 }
 
 QComboBox* ComboBoxIn(QWidget* widget) {

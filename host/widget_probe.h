@@ -7,6 +7,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QAbstractItemModel;
@@ -65,14 +66,20 @@ struct ControlStates {
 // Returns the states of `control` now.
 ControlStates StatesOf(const toolkit::TControl& control);
 
-// Returns the grid that `widget` is or holds (never the list of a combo box); null when none.
+// Returns the grid that `widget` is or holds (never the list of a combo box): the first one that
+// shows when `widget` shows, so that a grid of several views answers with the view it shows; else
+// the first hidden one; null when none.
 QAbstractItemView* GridIn(QWidget* widget);
 
 // Makes `model` read all its rows, as a grid does when scrolled to its end.
 void FetchAllRows(QAbstractItemModel& model);
 
-// Returns the model column of the leftmost column that `view` shows (0 for a view without a
-// horizontal header).
+// Returns the model columns that `view` shows, left to right as it shows them: hidden columns
+// are left out and moved ones stand where they were moved to. A view without a horizontal
+// header shows every column of its model, in the model's order.
+std::vector<int> ShownColumns(const QAbstractItemView& view);
+
+// Returns the model column of the leftmost column that `view` shows (0 when it shows none).
 int FirstShownColumn(const QAbstractItemView& view);
 
 // Returns the combo box that `widget` is or holds; null when none.

@@ -64,6 +64,9 @@ class DataBinding : public db::DataLink {
     void dataSetChanged() override { Follow(); }
     void recordChanged(db::Field* field) override;
     void stateChanged() override { Follow(); }
+    // A post is coming: what is still typed belongs to the row, also when no focus change wrote
+    // it (another row of a control grid clicked, a dialog's OK that takes no focus).
+    void updateRecord() override { WriteToField(); }
     // The data source goes first: the control forgets it and shows nothing.
     void dataSourceDestroyed() override;
 

@@ -1,7 +1,9 @@
 # Acts out one scenario: a fresh demo database, then `virno-host --db it --script SCRIPT` on the
 # offscreen platform. The scenario passes when the host exits 0; a scenario whose comments say
 # "# must fail at line N" passes only when the host exits 1 and reports line N, with its text,
-# what it expected and what it found.
+# what it expected and what it found. A scenario whose comments say
+# "# pos-sim: REGISTER=BEHAVIOUR ..." (loja1=true loja2=true) runs while pos-sim (-DPOSSIM=...)
+# plays those registers' web services, with the demo's offline registers pointed at it.
 foreach(variable HOST SQL SCRIPT WORK)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "run_scenario.cmake needs -D${variable}=...")
@@ -17,17 +19,37 @@ if(NOT code EQUAL 0)
   message(FATAL_ERROR "cannot make the demo database (${code}):\n${out}${err}")
 endif()
 
+file(READ ${SCRIPT} text)
+
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(plugin)
 if(DEFINED PLUGIN)
   set(plugin --plugin ${PLUGIN})
 endif()
-execute_process(COMMAND ${HOST} --db ${database} ${plugin} --script ${SCRIPT}
+set(command ${HOST} --db ${database} ${plugin} --script ${SCRIPT})
+
+string(REGEX MATCH "\n# *pos-sim:([^\n]*)" simulated "\n${text}")
+if(simulated)
+  if(NOT DEFINED POSSIM)
+    message(FATAL_ERROR "the scenario needs pos-sim: run_scenario.cmake needs -DPOSSIM=...")
+  endif()
+  separate_arguments(registers UNIX_COMMAND "${CMAKE_MATCH_1}")
+  if(NOT registers)
+    message(FATAL_ERROR "the line \"# pos-sim:\" names no register")
+  endif()
+  set(simulator ${POSSIM})
+  foreach(register IN LISTS registers)
+    list(APPEND simulator --register ${register})
+  endforeach()
+  set(command bash ${CMAKE_CURRENT_LIST_DIR}/with_registers.sh ${SQL} ${database} ${simulator}
+    -- ${command})
+endif()
+
+execute_process(COMMAND ${command}
   WORKING_DIRECTORY ${WORK}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}${err}")
 
-file(READ ${SCRIPT} text)
 string(REGEX MATCH "\n# *must fail at line ([0-9]+)" directive "\n${text}")
 if(NOT directive)
   if(NOT code EQUAL 0)

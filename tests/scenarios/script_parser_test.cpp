@@ -71,6 +71,21 @@ TEST(ScriptParser, ReadsNamedKeysWithModifiersAndTypedTexts) {
     EXPECT_EQ(k[6].key, Qt::Key_F3);
 }
 
+TEST(ScriptParser, AClickMayNameTheButtonOfANavigator) {
+    const std::vector<Step> steps =
+        ParseScript("click DBNavigator1 nbInsert\nclick B_OK\nrow DBCtrlGrid1 3\n");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].kind, StepKind::Click);
+    EXPECT_EQ(steps[0].name, "DBNavigator1");
+    EXPECT_EQ(steps[0].text, "nbInsert");
+    EXPECT_EQ(steps[1].kind, StepKind::Click);
+    EXPECT_EQ(steps[1].name, "B_OK");
+    EXPECT_EQ(steps[1].text, "");
+    EXPECT_EQ(steps[2].kind, StepKind::Row);
+    EXPECT_EQ(steps[2].name, "DBCtrlGrid1");
+    EXPECT_EQ(steps[2].row, 3);
+}
+
 TEST(ScriptParser, ABadLineIsRefusedWithItsNumberAndWhatIsWrong) {
     const struct {
         const char* text;
@@ -83,6 +98,8 @@ TEST(ScriptParser, ABadLineIsRefusedWithItsNumberAndWhatIsWrong) {
         {"type edt abc\n", 1, "needs the text to type in double quotes, not \"abc\""},
         {"click\n", 1, "\"click\" needs a component name"},
         {"close now\n", 1, "has \"now\" too many"},
+        {"click DBNavigator1 nbInsert nbDelete\n", 1, "has \"nbDelete\" too many"},
+        {"click DBNavigator1 \"nbInsert\"\n", 1, "needs the navigator's button, not a quoted"},
         {"row grid 0\n", 1, "the row number must be 1 or more"},
         {"expect rows grid dez\n", 1, "as a whole number"},
         {"key Ctrl+Q+\n", 1, "unknown key"},

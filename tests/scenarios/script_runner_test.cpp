@@ -2,12 +2,20 @@
 // boxes, grids, and what a failure leaves behind.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <sstream>
 
+#include "db/query.h"
 #include "host/script_runner.h"
+#include "tests/support/demo_session.h"
 #include "toolkit/controls.h"
+#include "toolkit/cxgrid.h"
+#include "toolkit/cxgridtableview.h"
+#include "toolkit/dbcontrols.h"
+#include "toolkit/dbctrlgrid.h"
 #include "toolkit/menus.h"
 
 namespace virno::host {
@@ -109,14 +117,22 @@ struct Outcome {
     int changes = 0;
 };
 
+// Acts `script` out as "test.vsc", reporting to `report`; `open` opens the window under test.
+bool runScript(const std::string& script, std::function<void(bool modal)> open,
+               std::ostream& report) {
+    RunnerContext context;
+    context.source = "test.vsc";
+    context.report = &report;
+    context.open = std::move(open);
+    ScriptRunner runner(ParseScript(script), context);
+    return runner.Run();
+}
+
 class ScriptRunnerTest : public ::testing::Test {
   protected:
     // Runs a script whose `open modal` shows TF_Teste; `open modeless` shows it without waiting.
     bool run(const std::string& script) {
-        RunnerContext context;
-        context.source = "test.vsc";
-        context.report = &report;
-        context.open = [this](bool modal) {
+        const auto open = [this](bool modal) {
             if (!openingError.empty()) throw std::runtime_error(openingError);
             auto* form = toolkit::Create<TF_Teste>(&Application::Instance());
             if (!modal) {
@@ -132,8 +148,7 @@ class ScriptRunnerTest : public ::testing::Test {
             outcome.changes = form->changes;
             toolkit::Free(form);
         };
-        ScriptRunner runner(ParseScript(script), context);
-        return runner.Run();
+        return runScript(script, open, report);
     }
     void TearDown() override {
         if (modeless) toolkit::Free(modeless);
@@ -267,6 +282,242 @@ TEST_F(ScriptRunnerTest, WindowsLeftOpenAtTheEndFail) {
             "close\n"))
         << report.str();
     EXPECT_FALSE(modeless->Showing());
+}
+
+// The advanced grid as the catalogue shows it, over the demo's payment methods: the grid, its
+// level and its table view with the columns Código and Descrição. A double click on a row tells
+// the code of the data set's current row; B_OcultaCodigo hides the column Código.
+class TF_Grade : public TForm {
+  public:
+    explicit TF_Grade(toolkit::TComponent* owner) : TForm(owner, "F_Grade") {
+        SetCaption("Grade");
+        SetClientSize(541, 292);
+        auto* hide = new toolkit::TSpeedButton(this, this, "B_OcultaCodigo", "Oculta");
+        hide->SetBounds(0, 0, 80, 22);
+        hide->OnClick = [this](toolkit::TComponent*) {
+            cxGrdFormaPgtoDBTVCodigo->SetVisible(false);
+        };
+        cxGrdFormaPgto = new toolkit::TcxGrid(this, this, "cxGrdFormaPgto");
+        cxGrdFormaPgto->SetAlign(toolkit::TAlign::Client);
+        auto* level = new toolkit::TcxGridLevel(this, cxGrdFormaPgto, "cxGrdFormaPgtoLevel1");
+        auto* view = new toolkit::TcxGridDBTableView(this, cxGrdFormaPgto, "cxGrdFormaPgtoDBTV1");
+        level->SetGridView(view);
+        cxGrdFormaPgtoDBTVCodigo =
+            AddColumn(view, "cxGrdFormaPgtoDBTVCodigo", "Código", "CODIGO_FORMA_PAGAMENTO", 90);
+        AddColumn(view, "cxGrdFormaPgtoDBTVDescricao", "Descrição", "DESCRICAO", 433);
+        view->SetOptionsData({false, false, false, false});
+        view->OnDblClick = [this](toolkit::TComponent*) {
+            doubleClicked.push_back(MainTable.fieldByName("CODIGO_FORMA_PAGAMENTO").asString());
+        };
+        view->SetDataSource(&DS_MainTable);
+        MainTable.sql().setText(
+            "SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO FROM VIRNO_PDV.FORMA_PAGAMENTO "
+            "ORDER BY CODIGO_FORMA_PAGAMENTO");
+        MainTable.open();
+    }
+    std::string ClassName() const override { return "TF_Grade"; }
+
+    db::Query MainTable{"Data_Base"};
+    db::DataSource DS_MainTable{&MainTable};
+    toolkit::TcxGrid* cxGrdFormaPgto;
+    toolkit::TcxGridDBColumn* cxGrdFormaPgtoDBTVCodigo;
+    std::vector<std::string> doubleClicked;  // the codes of the rows double-clicked
+
+  private:
+    toolkit::TcxGridDBColumn* AddColumn(toolkit::TcxGridDBTableView* view, const char* name,
+                                        const char* caption, const char* field, int width) {
+        auto* column = new toolkit::TcxGridDBColumn(this, view, name);
+        column->SetCaption(caption);
+        column->SetFieldName(field);
+        column->SetWidth(width);
+        return column;
+    }
+};
+
+class AdvancedGridScriptTest : public ::testing::Test {
+  protected:
+    // Runs a script whose `open modal` shows TF_Grade over the demo data.
+    bool run(const std::string& script) {
+        const auto open = [this](bool) {
+            auto* form = toolkit::Create<TF_Grade>(&Application::Instance());
+            form->ShowModal();
+            doubleClicked = form->doubleClicked;
+            toolkit::Free(form);
+        };
+        return runScript(script, open, report);
+    }
+
+    testing::DemoSession demo;
+    std::ostringstream report;
+    std::vector<std::string> doubleClicked;
+};
+
+TEST_F(AdvancedGridScriptTest, GridStepsTakeTheGridsNameOrItsViewsName) {
+    const bool held = run(R"(open modal
+expect rows cxGrdFormaPgto 11
+expect rows cxGrdFormaPgtoDBTV1 11
+expect cell cxGrdFormaPgto 7 1 "7"
+expect cell cxGrdFormaPgtoDBTV1 7 2 "PIX"
+row cxGrdFormaPgto 7
+dblclick cxGrdFormaPgto
+row cxGrdFormaPgtoDBTV1 4
+dblclick cxGrdFormaPgtoDBTV1
+close
+)");
+    EXPECT_TRUE(held) << report.str();
+    EXPECT_EQ(doubleClicked, (std::vector<std::string>{"7", "4"}));
+}
+
+TEST_F(AdvancedGridScriptTest, ColumnsCountAsTheViewShowsThemWithoutItsHiddenOnes) {
+    // The row is made current while Código shows; Código then hides, and column 1 is Descrição.
+    const bool held = run(R"(open modal
+row cxGrdFormaPgto 7
+click B_OcultaCodigo
+expect cell cxGrdFormaPgto 7 1 "PIX"
+expect cell cxGrdFormaPgtoDBTV1 10 1 "Vale Presente"
+dblclick cxGrdFormaPgto
+row cxGrdFormaPgto 2
+dblclick cxGrdFormaPgto
+close
+)");
+    EXPECT_TRUE(held) << report.str();
+    EXPECT_EQ(doubleClicked, (std::vector<std::string>{"7", "2"}));
+}
+
+TEST_F(AdvancedGridScriptTest, AColumnBeyondThoseShownFails) {
+    EXPECT_FALSE(
+        run("open modal\nclick B_OcultaCodigo\nexpect cell cxGrdFormaPgto 1 2 \"x\"\n"
+            "close\n"));
+    EXPECT_NE(report.str().find("test.vsc:3: step failed: expect cell cxGrdFormaPgto 1 2 \"x\"\n"
+                                "  expected: a cell at row 1, column 2 in cxGrdFormaPgto\n"
+                                "  found:    11 rows of 1 columns shown\n"),
+              std::string::npos)
+        << report.str();
+}
+
+// A list of rows edited in a control grid with a data navigator, as the filter dialog keeps its
+// criteria: an in-memory table of two texts, two rows shown at once.
+class TF_Criterios : public TForm {
+  public:
+    explicit TF_Criterios(toolkit::TComponent* owner) : TForm(owner, "F_Criterios") {
+        SetCaption("Critérios");
+        SetClientSize(300, 120);
+        Q_Criterio.sql().assign(
+            {"select rpad(' ',2) conector, rpad(' ',40) valor1", "from dual", "where 1 = 0"});
+        updates.insertSql.assign({"/* inserir */"});
+        updates.modifySql.assign({"/* alterar */"});
+        updates.deleteSql.assign({"/* excluir */"});
+        Q_Criterio.setCachedUpdates(true);
+        Q_Criterio.setUpdateObject(&updates);
+        Q_Criterio.open();
+        DBNavigator1 = new toolkit::TDBNavigator(this, this, "DBNavigator1");
+        DBNavigator1->SetBounds(200, 2, 58, 25);
+        DBNavigator1->SetConfirmDelete(false);
+        DBNavigator1->SetDataSource(&DS_Criterio);
+        DBCtrlGrid1 = new toolkit::TDBCtrlGrid(this, this, "DBCtrlGrid1");
+        DBCtrlGrid1->SetBounds(2, 30, 260, 58);
+        DBCtrlGrid1->SetPanelHeight(29);
+        DBCtrlGrid1->SetRowCount(2);
+        auto* conector = new toolkit::TDBComboBox(this, DBCtrlGrid1, "DBComboBox3");
+        conector->SetBounds(2, 4, 48, 21);
+        conector->SetItems({"E", "OU"});
+        conector->SetDataSource(&DS_Criterio);
+        conector->SetDataField("CONECTOR");
+        auto* valor = new toolkit::TDBEdit(this, DBCtrlGrid1, "DBEdit1");
+        valor->SetBounds(60, 4, 114, 21);
+        valor->SetDataSource(&DS_Criterio);
+        valor->SetDataField("VALOR1");
+        DBCtrlGrid1->SetDataSource(&DS_Criterio);
+    }
+    std::string ClassName() const override { return "TF_Criterios"; }
+
+    // The rows, first to last, as "CONECTOR:VALOR1".
+    std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        for (Q_Criterio.first(); !Q_Criterio.eof(); Q_Criterio.next()) {
+            rows.push_back(Q_Criterio.fieldByName("CONECTOR").asString() + ":" +
+                           Q_Criterio.fieldByName("VALOR1").asString());
+        }
+        return rows;
+    }
+
+    db::Query Q_Criterio{"Data_Base"};
+    db::UpdateSql updates;
+    db::DataSource DS_Criterio{&Q_Criterio};
+    toolkit::TDBNavigator* DBNavigator1;
+    toolkit::TDBCtrlGrid* DBCtrlGrid1;
+};
+
+class ControlGridScriptTest : public ::testing::Test {
+  protected:
+    // Runs a script whose `open modal` shows TF_Criterios; `rows` are its rows at the end.
+    bool run(const std::string& script) {
+        const auto open = [this](bool) {
+            auto* form = toolkit::Create<TF_Criterios>(&Application::Instance());
+            form->ShowModal();
+            rows = form->Rows();
+            toolkit::Free(form);
+        };
+        return runScript(script, open, report);
+    }
+
+    testing::DemoSession demo;
+    std::ostringstream report;
+    std::vector<std::string> rows;
+};
+
+// Insert adds a row at the current one; the controls act on the current row; a row shown is
+// clicked, one scrolled out of view is reached through the scroll bar.
+TEST_F(ControlGridScriptTest, NavigatorButtonsAndRowsOfAControlGrid) {
+    const bool held = run(R"(open modal
+click DBNavigator1 nbInsert
+choose DBComboBox3 "E"
+type DBEdit1 "três"
+click DBNavigator1 nbInsert
+choose DBComboBox3 "OU"
+type DBEdit1 "dois"
+click DBNavigator1 nbInsert
+choose DBComboBox3 "E"
+type DBEdit1 "um"
+row DBCtrlGrid1 3
+expect text DBEdit1 "três"
+row DBCtrlGrid1 1
+expect text DBEdit1 "um"
+row DBCtrlGrid1 2
+expect text DBComboBox3 "OU"
+click DBNavigator1 nbDelete
+expect text DBEdit1 "três"
+close
+)");
+    EXPECT_TRUE(held) << report.str();
+    EXPECT_EQ(rows, (std::vector<std::string>{"E:um", "E:três"}));
+}
+
+TEST_F(ControlGridScriptTest, AWrongButtonOrRowFails) {
+    const struct {
+        const char* step;
+        const char* expected;
+        const char* found;
+    } cases[] = {
+        {"click DBNavigator1 nbFirst", "a button of DBNavigator1 (nbInsert or nbDelete)",
+         "nbFirst"},
+        {"click DBNavigator1", "the button of DBNavigator1 to press (nbInsert or nbDelete)",
+         "none"},
+        {"click DBEdit1 nbInsert", "DBEdit1 to be a data navigator, to press its nbInsert",
+         "a TDBEdit"},
+        {"row DBCtrlGrid1 2", "a row 2 in DBCtrlGrid1", "1 rows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        report.str("");
+        EXPECT_FALSE(
+            run(std::string("open modal\nclick DBNavigator1 nbInsert\n") + c.step + "\nclose\n"));
+        EXPECT_NE(
+            report.str().find(std::string("test.vsc:3: step failed: ") + c.step + "\n" +
+                              "  expected: " + c.expected + "\n" + "  found:    " + c.found + "\n"),
+            std::string::npos)
+            << report.str();
+    }
 }
 
 }  // namespace

@@ -159,11 +159,25 @@ TEST_F(WidgetProbeTest, AGridReadsEveryRowAndStartsAtItsFirstShownColumn) {
 
     QTableView view;
     view.setModel(&model);
+    EXPECT_EQ(ShownColumns(view), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(FirstShownColumn(view), 0);
     view.setColumnHidden(0, true);
+    EXPECT_EQ(ShownColumns(view), (std::vector<int>{1, 2}));
     EXPECT_EQ(FirstShownColumn(view), 1);
     view.horizontalHeader()->moveSection(2, 0);
+    EXPECT_EQ(ShownColumns(view), (std::vector<int>{2, 1}));
     EXPECT_EQ(FirstShownColumn(view), 2);
+}
+
+TEST_F(WidgetProbeTest, AGridOfSeveralViewsAnswersWithTheViewItShows) {
+    // As the advanced grid holds the views of its levels and shows one of them.
+    QWidget grid;
+    auto* hiddenView = new QTableView(&grid);
+    hiddenView->hide();
+    auto* shownView = new QTableView(&grid);
+    EXPECT_EQ(GridIn(&grid), shownView);
+    shownView->hide();
+    EXPECT_EQ(GridIn(&grid), hiddenView);  // none shows: the first
 }
 
 TEST_F(WidgetProbeTest, TextsShowWithoutTheirAcceleratorMarks) {

@@ -131,6 +131,25 @@ TEST_F(DataBound, AnEditEntersEditStateOnTypingAndWritesItsTextWhenLeft) {
     EXPECT_TRUE(errors.empty());
 }
 
+// A row that is posted, also by moving to another row, takes what is still typed in its edits:
+// a control grid's other row or a dialog's OK takes no focus from the edit.
+TEST_F(DataBound, APostTakesTheTextStillTypedInAnEdit) {
+    db::UpdateSql updates;
+    query.setUpdateObject(&updates);
+    auto* description = Bound<TDBEdit>("dbedtDescricao", "DESCRICAO", 10, 300);
+    ShowWindow();
+    description->SetFocus();
+    PressKey(Qt::Key_End);
+    TypeText(" Loja");
+    EXPECT_TRUE(description->Focused());
+    query.next();
+    query.prior();
+    EXPECT_EQ(Value("DESCRICAO"), "Dinheiro Loja");
+    EXPECT_TRUE(errors.empty());
+    query.cancelUpdates();
+    query.setUpdateObject(nullptr);
+}
+
 TEST_F(DataBound, AnEditWhoseTextTheFieldRefusesKeepsTheFocusAndReportsIt) {
     auto* collection = Bound<TDBEdit>("dbedtEspecieCobranca", "ID_ESPECIE_COBRANCA", 10, 67);
     Bound<TDBEdit>("dbedtDescricao", "DESCRICAO", 40);

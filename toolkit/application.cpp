@@ -49,6 +49,7 @@ void substituteDesignFonts() {
         const char* installed;
     } kFaces[] = {{"MS Sans Serif", "Liberation Sans"},
                   {"Arial", "Liberation Sans"},
+                  {"Tahoma", "Liberation Sans"},
                   {"Times New Roman", "Liberation Serif"},
                   {"Courier New", "Liberation Mono"}};
     for (const auto& face : kFaces)

@@ -395,6 +395,25 @@ TEST_F(AdvancedGridScriptTest, AColumnBeyondThoseShownFails) {
         << report.str();
 }
 
+// A picture taken as the grid's window opens shows what a display shows: every row that fits, the
+// same picture as one taken once every row has been read.
+TEST_F(AdvancedGridScriptTest, APictureOnOpeningShowsEveryRowThatFits) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string opening = toolkit::ss(folder.filePath("opening.png"));
+    const std::string allRead = toolkit::ss(folder.filePath("all_read.png"));
+    const bool held =
+        run("open modal\nscreenshot \"" + opening + "\"\nexpect rows cxGrdFormaPgto 11\n" +
+            "screenshot \"" + allRead + "\"\nclose\n");
+    ASSERT_TRUE(held) << report.str();
+    const QImage first(toolkit::qs(opening));
+    const QImage second(toolkit::qs(allRead));
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.size(), second.size());
+    EXPECT_TRUE(first == second)
+        << "the picture on opening differs from the one with every row read";
+}
+
 // A list of rows edited in a control grid with a data navigator, as the filter dialog keeps its
 // criteria: an in-memory table of two texts, two rows shown at once.
 class TF_Criterios : public TForm {

@@ -110,6 +110,7 @@ TEST_F(Toolkit, TheDesignFontsTakeTheirMetricCompatibleFaces) {
     for (const auto& [design, installed] :
          std::vector<std::pair<const char*, const char*>>{{"MS Sans Serif", "Liberation Sans"},
                                                           {"Arial", "Liberation Sans"},
+                                                          {"Tahoma", "Liberation Sans"},
                                                           {"Times New Roman", "Liberation Serif"},
                                                           {"Courier New", "Liberation Mono"}}) {
         QFont font(design, 8);

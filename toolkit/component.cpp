@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 #include <algorithm>
+#include <optional>
 
 #include "engine/tokenizer.h"
 #include "toolkit/form.h"
@@ -146,6 +147,18 @@ void TControl::Realign() {
             }
             c->Realign();
         }
+    }
+    if (flowsChildren_) FlowChildren();
+}
+
+void TControl::FlowChildren() {
+    std::optional<int> next;
+    for (TControl* c : controls_) {
+        if (c->align_ != TAlign::None || !c->widget_) continue;
+        if (!next) next = c->widget_->x();
+        if (!c->visible_) continue;
+        c->widget_->move(*next, c->widget_->y());
+        *next += c->widget_->width();
     }
 }
 

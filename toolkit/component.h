@@ -137,7 +137,8 @@ class TControl : public TComponent, public Captioned {
     virtual void SetFocus();
 
     // Lays out the children by their alignment (top, bottom, left, right, then client), in
-    // creation order, as the toolkit's windows do.
+    // creation order, as the toolkit's windows do; a tool bar then lines up its other children
+    // (see FlowChildren).
     void Realign();
     const std::vector<TControl*>& Controls() const { return controls_; }
 
@@ -146,8 +147,13 @@ class TControl : public TComponent, public Captioned {
 
   protected:
     void RegisterChild(TControl* child);
+    // Realign also lines up the children without alignment left to right, in creation order,
+    // from where the first stands, each after the last shown: a hidden child takes no room.
+    void SetFlowsChildren(bool flows) { flowsChildren_ = flows; }
 
   private:
+    void FlowChildren();
+
     TControl* parent_;
     QPointer<QWidget> widget_;
     std::vector<TControl*> controls_;
@@ -162,6 +168,7 @@ class TControl : public TComponent, public Captioned {
     bool tabStop_ = true;
     int tabOrder_ = -1;
     TPopupMenu* popupMenu_ = nullptr;
+    bool flowsChildren_ = false;
 };
 
 QString qs(const std::string& text);

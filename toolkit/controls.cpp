@@ -132,6 +132,7 @@ TBevel::TBevel(TComponent* owner, TControl* parent, std::string name, Shape shap
 
 TToolBar::TToolBar(TComponent* owner, TControl* parent, std::string name)
     : TControl(owner, parent, std::move(name), new QFrame(parentWidget(parent))) {
+    SetFlowsChildren(true);
     SetColor(colors::kWhite);
     Widget()->show();
 }

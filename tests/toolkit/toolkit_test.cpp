@@ -155,6 +155,27 @@ TEST_F(Toolkit, AnUpperCaseEditRaisesLettersFirstAndReportsLeavingOnce) {
     Free(form);
 }
 
+// A tool bar lines its buttons up: a hidden one leaves no gap, and shown again it takes its place.
+TEST_F(Toolkit, AToolBarLeavesNoGapForAHiddenButton) {
+    auto* form = Create<TTestForm>(&Application::Instance());
+    auto* bar = new TToolBar(form, form, "ToolBar1");
+    bar->SetBounds(0, 0, 300, 30);
+    std::vector<TSpeedButton*> buttons;
+    for (int i = 0; i < 3; ++i) {
+        buttons.push_back(new TSpeedButton(form, bar, "B_" + std::to_string(i), "&B"));
+        buttons.back()->SetBounds(5 + 65 * i, 2, 65, 26);
+    }
+    buttons[1]->SetVisible(false);
+    EXPECT_EQ(buttons[0]->Left(), 5);
+    EXPECT_EQ(buttons[2]->Left(), 70);
+    buttons[1]->SetVisible(true);
+    EXPECT_EQ(buttons[1]->Left(), 70);
+    EXPECT_EQ(buttons[2]->Left(), 135);
+    buttons[0]->SetVisible(false);
+    EXPECT_EQ(buttons[1]->Left(), 5);
+    Free(form);
+}
+
 // A control drawn in a colour of its own still looks disabled when it is.
 TEST_F(Toolkit, ADisabledButtonLeavesItsOwnTextColour) {
     auto* form = Create<TTestForm>(&Application::Instance());

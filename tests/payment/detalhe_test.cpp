@@ -19,6 +19,7 @@
 #include "payment/U_FormaPagamentoPDV_sql.h"
 #include "tests/support/demo_database.h"
 #include "tests/support/demo_session.h"
+#include "tests/support/record_input.h"
 #include "tests/support/scripted_user.h"
 #include "toolkit/application.h"
 
@@ -26,8 +27,13 @@ namespace virno::payment {
 namespace {
 
 using namespace toolkit;
+using testing::chooseKind;
+using testing::chooseMeans;
+using testing::hasFocus;
+using testing::press;
 using testing::PressKey;
 using testing::ScriptedUser;
+using testing::typeInto;
 using testing::TypeText;
 
 // The payment kinds by the number stored in TIPO_PAGAMENTO.
@@ -40,27 +46,6 @@ struct FreeAtEnd {
     TComponent* component;
     ~FreeAtEnd() { Free(component); }
 };
-
-void click(TControl* control) {
-    static_cast<QAbstractButton*>(control->Widget())->click();
-}
-
-void chooseKind(TcxDBRadioGroup* group, const std::string& caption) {
-    const std::vector<std::string> items = group->Items();
-    const auto at = std::find(items.begin(), items.end(), caption);
-    ASSERT_NE(at, items.end()) << caption;
-    group->Button(static_cast<int>(at - items.begin()))->click();
-}
-
-// Picks a row of the drop-down list as a click in the open list does.
-void chooseMeans(TDBLookupComboBox* combo, const std::string& code) {
-    const std::vector<std::string> items = combo->Items();
-    const auto at = std::find_if(items.begin(), items.end(), [&](const std::string& item) {
-        return item.rfind(code + " - ", 0) == 0;
-    });
-    ASSERT_NE(at, items.end()) << code;
-    Q_EMIT combo->ComboBox()->activated(static_cast<int>(at - items.begin()));
-}
 
 bool editable(const TDBEdit* edit) {
     return !edit->ReadOnly() && edit->Color() == colors::kWhite;
@@ -183,12 +168,12 @@ TEST_F(Detalhe, ChoicesWriteTheirValuesIntoTheRow) {
     };
     TF_FormaPagamentoPDVDetalhe& w = *window;
     const Choice choices[] = {
-        {"Ativa off", [&] { click(w.dbcbAtiva); }, "ATIVO", "0"},
-        {"Ativa on", [&] { click(w.dbcbAtiva); }, "ATIVO", "1"},
-        {"Liquida on", [&] { click(w.dbChkLiquidaTituloNaDataEmissao); },
+        {"Ativa off", [&] { press(w.dbcbAtiva); }, "ATIVO", "0"},
+        {"Ativa on", [&] { press(w.dbcbAtiva); }, "ATIVO", "1"},
+        {"Liquida on", [&] { press(w.dbChkLiquidaTituloNaDataEmissao); },
          "LIQUIDA_TITULO_DATA_EMISSAO", "1"},
-        {"Incluir off", [&] { click(w.dbChkIncluirNoFechamento); }, "INCLUIR_NO_FECHAMENTO", "0"},
-        {"Integrado off", [&] { click(w.chkPagamentoIntegrado); }, "PAGAMENTO_INTEGRADO_AUTOMACAO",
+        {"Incluir off", [&] { press(w.dbChkIncluirNoFechamento); }, "INCLUIR_NO_FECHAMENTO", "0"},
+        {"Integrado off", [&] { press(w.chkPagamentoIntegrado); }, "PAGAMENTO_INTEGRADO_AUTOMACAO",
          "0"},
         {"means 99", [&] { chooseMeans(w.edtCODIGO_PAGAMENTO_SEFAZ, "99"); },
          "CODIGO_FORMA_PGTO_SEFAZ", "99"},
@@ -290,9 +275,9 @@ TEST_F(Detalhe, TheCnpjIsEditableOnlyWhileThePaymentIsIntegrated) {
         HideWindow();
     }
     ShowWindow();  // on payment method 1, not integrated
-    click(window->chkPagamentoIntegrado);
+    press(window->chkPagamentoIntegrado);
     EXPECT_TRUE(editable(window->dbeCNPJ));
-    click(window->chkPagamentoIntegrado);
+    press(window->chkPagamentoIntegrado);
     EXPECT_TRUE(readOnlyGrey(window->dbeCNPJ));
 }
 
@@ -331,21 +316,6 @@ class User : public ScriptedUser {
     }
     std::vector<MessageInfo> messages;
 };
-
-void typeInto(TDBEdit* edit, const std::string& text) {
-    edit->SetFocus();
-    edit->LineEdit()->selectAll();
-    if (text.empty()) {
-        PressKey(Qt::Key_Delete);
-    } else {
-        TypeText(text);
-    }
-}
-
-bool hasFocus(const TControl* control) {
-    QWidget* focused = QApplication::focusWidget();
-    return focused && (focused == control->Widget() || control->Widget()->isAncestorOf(focused));
-}
 
 // The window's own colours: an edit to type into, or one that only shows its field.
 bool windowEditable(const TDBEdit* edit) {
@@ -450,7 +420,7 @@ TEST_F(Registro, ANewRecordOpensReadyForTyping) {
         chooseMeans(w().edtCODIGO_PAGAMENTO_SEFAZ, "99");
         EXPECT_TRUE(editable(w().dbeDescricaoMeioPagamento));
         EXPECT_TRUE(readOnlyGrey(w().dbeCNPJ));
-        click(w().chkPagamentoIntegrado);
+        press(w().chkPagamentoIntegrado);
         EXPECT_TRUE(editable(w().dbeCNPJ));
         // A greyed kind cannot be picked.
         chooseKind(kinds, "Dinheiro");
@@ -468,7 +438,7 @@ TEST_F(Registro, NovoSavesTheRecordAndOpensTheNextOneReadyForTyping) {
         typeInto(w().dbedtEspecieCobranca, "7");
         typeInto(w().dbeDescricaoMeioPagamento, "VALE CULTURA");
         savedCode = Value("CODIGO_FORMA_PAGAMENTO");
-        click(w().B_Novo);
+        press(w().B_Novo);
         ASSERT_TRUE(errors.empty()) << errors.front();
         EXPECT_EQ(row().state(), db::DataSetState::Insert);
         EXPECT_NE(Value("CODIGO_FORMA_PAGAMENTO"), savedCode);
@@ -616,7 +586,7 @@ TEST_F(Registro, F3AndTheButtonsOpenALookupOnlyWhereTheCodeApplies) {
             ExpectLookup(false, [] { PressKey(Qt::Key_F4); });  // only F3 looks up
             ExpectLookup(k.opens, [] { PressKey(Qt::Key_F3); });
             edit->SetFocus();
-            ExpectLookup(k.opens, [&] { click(button); });
+            ExpectLookup(k.opens, [&] { press(button); });
         });
     }
 }
@@ -677,7 +647,7 @@ TEST_F(Registro, ALookupThatFindsOneRowFillsTheCodeAndItsDescription) {
                 PressKey(Qt::Key_Return);
                 if (f.Showing()) dialog->B_Cancela->Click();
             });
-            click(dynamic_cast<TControl*>(w().FindComponent(k.button)));
+            press(dynamic_cast<TControl*>(w().FindComponent(k.button)));
             EXPECT_EQ(column, k.searchColumn);
             EXPECT_EQ(op, k.searchOperator);
             auto* edit = dynamic_cast<TDBEdit*>(w().FindComponent(k.edit));
@@ -865,7 +835,7 @@ TEST_F(Registro, ADatabaseErrorReachesTheHandlerAndKeepsWhatWasTyped) {
             const std::string shown = edit->Text();
             demo.host().injectFault({k.failing, 1, 942, "table or view does not exist"});
             if (*k.leaveBy) {
-                click(dynamic_cast<TControl*>(w().FindComponent(k.leaveBy)));
+                press(dynamic_cast<TControl*>(w().FindComponent(k.leaveBy)));
             } else {
                 PressKey(Qt::Key_Tab);
             }

@@ -18,6 +18,7 @@
 #include "soap/interface.h"
 #include "suitedb/suitedb.h"
 #include "tests/support/demo_session.h"
+#include "tests/support/record_input.h"
 #include "tests/support/scripted_user.h"
 #include "toolkit/application.h"
 #include "tools/pos-sim/simulator.h"
@@ -26,7 +27,12 @@ namespace virno::payment {
 namespace {
 
 using namespace toolkit;
+using testing::chooseKind;
+using testing::chooseMeans;
+using testing::hasFocus;
+using testing::press;
 using testing::PressKey;
+using testing::typeInto;
 using testing::TypeText;
 
 constexpr const char* kDetalhe = "TF_FormaPagamentoPDVDetalhe";
@@ -78,41 +84,6 @@ std::string HistoricoMessage(const std::string& word, int company) {
 }
 
 // A click on a button as a person makes it.
-void press(TControl* button) {
-    static_cast<QAbstractButton*>(button->Widget())->click();
-}
-
-void typeInto(TDBEdit* edit, const std::string& text) {
-    edit->SetFocus();
-    edit->LineEdit()->selectAll();
-    if (text.empty()) {
-        PressKey(Qt::Key_Delete);
-    } else {
-        TypeText(text);
-    }
-}
-
-void chooseKind(TcxDBRadioGroup* group, const std::string& caption) {
-    const std::vector<std::string> items = group->Items();
-    const auto at = std::find(items.begin(), items.end(), caption);
-    ASSERT_NE(at, items.end()) << caption;
-    group->Button(static_cast<int>(at - items.begin()))->click();
-}
-
-// Picks a SEFAZ payment means in the drop-down list, as a click in the open list does.
-void chooseMeans(TDBLookupComboBox* combo, const std::string& code) {
-    const std::vector<std::string> items = combo->Items();
-    const auto at = std::find_if(items.begin(), items.end(), [&](const std::string& item) {
-        return item.rfind(code + " - ", 0) == 0;
-    });
-    ASSERT_NE(at, items.end()) << code;
-    Q_EMIT combo->ComboBox()->activated(static_cast<int>(at - items.begin()));
-}
-
-bool hasFocus(TControl* control) {
-    QWidget* focused = QApplication::focusWidget();
-    return focused && (focused == control->Widget() || control->Widget()->isAncestorOf(focused));
-}
 
 // The fields of the list's current row as they change, with the kind of value each receives.
 class FieldWrites : public db::DataLink {

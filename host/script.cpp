@@ -312,6 +312,10 @@ void readFile(Reader& r, Step& step) {
     step.text = r.any("a file name");
 }
 
+void readFileName(Reader& r, Step& step) {
+    step.text = r.text("the file's name");
+}
+
 void readNothing(Reader&, Step&) {}
 
 void readWindowClass(Reader& r, Step& step) {
@@ -374,6 +378,8 @@ constexpr StepSyntax kSteps[] = {
     {"expect rows", StepKind::ExpectRows, readRowCount},
     {"expect cell", StepKind::ExpectCell, readCell},
     {"expect sql", StepKind::ExpectSql, readStatementAndValue},
+    {"expect save", StepKind::ExpectSave, readFileName},
+    {"expect file", StepKind::ExpectFile, readFileName},
 };
 
 const StepSyntax* syntaxOf(const std::string& words) {

@@ -25,6 +25,8 @@ enum class StepKind {
     ExpectRows,     // expect rows NAME N
     ExpectCell,     // expect cell NAME ROW COLUMN "text"
     ExpectSql,      // expect sql "statement" "text"
+    ExpectSave,     // expect save "file"
+    ExpectFile,     // expect file "file"
     Sql,            // sql "statement"
     Screenshot,     // screenshot FILE
     Close,          // close

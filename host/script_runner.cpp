@@ -17,6 +17,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/dbcontrols.h"
 #include "toolkit/dbctrlgrid.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/menus.h"
 
 namespace virno::host {
@@ -372,7 +373,7 @@ void ScriptRunner::ModalShown(TForm& form) {
 int ScriptRunner::MessageShown(const toolkit::MessageInfo& message) {
     if (failed_) return lastButton(message);
     if (next_ >= steps_.size() || steps_[next_].kind != StepKind::ExpectMessage) {
-        FailOnUnexpected(message);
+        FailOnUnexpected("the message " + QuotedText(message.text));
         return lastButton(message);
     }
     const Step& step = steps_[next_++];
@@ -384,22 +385,34 @@ int ScriptRunner::MessageShown(const toolkit::MessageInfo& message) {
     }
 }
 
-// Fails the script on a message box that the next step does not await, at the step that showed
-// it (or the last one run, when the box came between steps).
-void ScriptRunner::FailOnUnexpected(const toolkit::MessageInfo& message) {
+// The next step must be the `expect save` of this dialog, and names the file chosen; any other
+// fails the script, and the dialog is cancelled.
+std::optional<std::string> ScriptRunner::SaveFileChosen(const toolkit::TSaveDialog& dialog) {
+    if (failed_) return std::nullopt;
+    if (next_ >= steps_.size() || steps_[next_].kind != StepKind::ExpectSave) {
+        FailOnUnexpected("the file dialog " + QuotedText(dialog.Title()));
+        return std::nullopt;
+    }
+    return steps_[next_++].text;
+}
+
+// Fails the script on a dialog (a message box, a file dialog) that the next step does not await,
+// at the step that showed it (or the last one run, when it came between steps). `found` tells
+// which dialog it was.
+void ScriptRunner::FailOnUnexpected(const std::string& found) {
     const Step* at = nullptr;
     if (!running_.empty()) {
         at = running_.back();
     } else if (next_ > 0) {
         at = &steps_[next_ - 1];
     }
-    std::string expected = "no message box after the last step";
+    std::string expected = "no dialog after the last step";
     if (next_ < steps_.size()) {
         const Step& next = steps_[next_];
-        expected = "no message box (the next step is line " + std::to_string(next.line) + ": " +
+        expected = "no dialog (the next step is line " + std::to_string(next.line) + ": " +
                    next.source + ")";
     }
-    Fail(at, expected, "the message " + QuotedText(message.text));
+    Fail(at, expected, found);
 }
 
 // Keeps and prints the report of the first failure; later ones are consequences and go unsaid.
@@ -469,6 +482,8 @@ ScriptRunner::StepAction ScriptRunner::ActionFor(StepKind kind) {
         case StepKind::ExpectRows:     return &ScriptRunner::ExpectRows;
         case StepKind::ExpectCell:     return &ScriptRunner::ExpectCell;
         case StepKind::ExpectSql:      return &ScriptRunner::ExpectSql;
+        case StepKind::ExpectSave:     return &ScriptRunner::ExpectSave;
+        case StepKind::ExpectFile:     return &ScriptRunner::ExpectFile;
         case StepKind::Sql:            return &ScriptRunner::RunSql;
         case StepKind::Screenshot:     return &ScriptRunner::SaveScreenshot;
         case StepKind::Close:          return &ScriptRunner::CloseWindow;
@@ -726,6 +741,18 @@ void ScriptRunner::ExpectWindow(const Step& step) {
 // A message box is answered inside MessageShown; this step runs only when none was shown.
 void ScriptRunner::ExpectMessage(const Step& step) {
     throw StepFailure{"the message " + QuotedText(step.text), "no message box shown"};
+}
+
+// A file dialog is answered inside SaveFileChosen; this step runs only when none was shown.
+void ScriptRunner::ExpectSave(const Step& step) {
+    throw StepFailure{"a file dialog to save " + QuotedText(step.text), "no file dialog shown"};
+}
+
+void ScriptRunner::ExpectFile(const Step& step) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(step.text, error);
+    if (error) throw StepFailure{"the file " + QuotedText(step.text), "no such file"};
+    if (size == 0) throw StepFailure{"the file " + QuotedText(step.text), "an empty file"};
 }
 
 void ScriptRunner::ExpectText(const Step& step) {

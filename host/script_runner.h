@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ class ScriptRunner : public toolkit::UserDriver {
 
     void ModalShown(toolkit::TForm& form) override;
     int MessageShown(const toolkit::MessageInfo& message) override;
+    std::optional<std::string> SaveFileChosen(const toolkit::TSaveDialog& dialog) override;
 
   private:
     // The member that acts out one kind of step on the active window. It returns when the step
@@ -80,6 +82,8 @@ class ScriptRunner : public toolkit::UserDriver {
     void ExpectRows(const Step& step);
     void ExpectCell(const Step& step);
     void ExpectSql(const Step& step);
+    void ExpectSave(const Step& step);
+    void ExpectFile(const Step& step);
 
     // What the steps act on. Each throws StepFailure when it is not there.
     toolkit::TForm& ActiveWindow() const;
@@ -95,7 +99,7 @@ class ScriptRunner : public toolkit::UserDriver {
     void RunSteps(const std::function<bool()>& goOn);
     void Execute(const Step& step);
     void Fail(const Step* step, const std::string& expected, const std::string& found);
-    void FailOnUnexpected(const toolkit::MessageInfo& message);
+    void FailOnUnexpected(const std::string& found);
     void Cancel(toolkit::TForm& form);
     toolkit::TForm* ActiveForm() const;
     std::string OpenWindows() const;

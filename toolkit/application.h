@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ class QMessageBox;
 namespace virno::toolkit {
 
 class TForm;
+class TSaveDialog;
 
 // The silent abort: ends the event that raised it without a message.
 class EAbort : public std::exception {
@@ -44,13 +46,16 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const MessageInfo& message);
 
 // The seam through which a test or an automation script acts as a user inside modal windows
 // and message boxes, without timers: it is called once the window is shown and active (it must
-// leave it with a modal result or closed), and once for every message box (it returns the
-// button pressed). Without a driver the real dialogs run.
+// leave it with a modal result or closed), once for every message box (it returns the button
+// pressed) and once for every file-save dialog (it returns the file chosen, or none for Cancel).
+// Without a driver the real dialogs run.
 class UserDriver {
   public:
     virtual ~UserDriver() = default;
     virtual void ModalShown(TForm& form) = 0;
     virtual int MessageShown(const MessageInfo& message) = 0;
+    // A driver that expects no file dialog throws std::logic_error naming the dialog.
+    virtual std::optional<std::string> SaveFileChosen(const TSaveDialog& dialog);
 };
 
 enum class TScreenCursor { Default, HourGlass, SQLWait };

@@ -28,9 +28,9 @@ int VirtualKey(int qtKey) {
         case Qt::Key_Backspace:
             return 8;
         case Qt::Key_PageUp:
-            return 33;
+            return keys::kPageUp;
         case Qt::Key_PageDown:
-            return 34;
+            return keys::kPageDown;
         case Qt::Key_End:
             return 35;
         case Qt::Key_Home:

@@ -18,6 +18,8 @@ namespace keys {
 inline constexpr int kEnter = 13;
 inline constexpr int kEscape = 27;
 inline constexpr int kTab = 9;
+inline constexpr int kPageUp = 33;
+inline constexpr int kPageDown = 34;
 inline constexpr int kInsert = 45;
 inline constexpr int kDelete = 46;
 inline constexpr int kF3 = 114;

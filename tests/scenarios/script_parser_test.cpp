@@ -51,6 +51,17 @@ TEST(ScriptParser, ReadsEveryStepWithItsPartsAndLine) {
     EXPECT_EQ(steps[10].line, 13);
 }
 
+TEST(ScriptParser, FileStepsReadTheirFileName) {
+    const std::vector<Step> steps =
+        ParseScript("expect save \"saída/lista \\\"1\\\"\"\nexpect file \"saída/lista.pdf\"\n");
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].kind, StepKind::ExpectSave);
+    EXPECT_EQ(steps[0].text, "saída/lista \"1\"");
+    EXPECT_EQ(steps[1].kind, StepKind::ExpectFile);
+    EXPECT_EQ(steps[1].text, "saída/lista.pdf");
+    EXPECT_THROW(ParseScript("expect save saida.pdf\n"), ScriptError);
+}
+
 TEST(ScriptParser, ReadsNamedKeysWithModifiersAndTypedTexts) {
     const std::vector<Step> steps =
         ParseScript("key Enter ctrl+s Alt+F4 Shift+Tab \"ab\" Ctrl+Del F3\n");

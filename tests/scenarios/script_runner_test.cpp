@@ -16,6 +16,7 @@
 #include "toolkit/cxgridtableview.h"
 #include "toolkit/dbcontrols.h"
 #include "toolkit/dbctrlgrid.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/menus.h"
 
 namespace virno::host {
@@ -68,6 +69,14 @@ class TF_Teste : public TForm {
         off->SetBounds(184, 90, 80, 22);
         off->SetEnabled(false);
         off->OnClick = [this](toolkit::TComponent*) { lblResposta->SetCaption("clicado"); };
+        auto* save = new toolkit::TSpeedButton(this, this, "B_Salva", "Salva");
+        save->SetBounds(272, 90, 80, 22);
+        save->OnClick = [this](toolkit::TComponent*) {
+            toolkit::TSaveDialog dialog(this, "SaveDialog1");
+            dialog.SetTitle("Salvar");
+            dialog.SetDefaultExt("txt");
+            lblResposta->SetCaption(dialog.Execute() ? dialog.FileName() : "cancelado");
+        };
 
         auto* menu = new toolkit::TPopupMenu(this, "PopupMenu1");
         toolkit::TMenuItem* novo =
@@ -241,6 +250,8 @@ TEST_F(ScriptRunnerTest, WrongExpectationsAndRefusedActionsFail) {
         {"click B_Nada", "no component of that name"},
         {"expect focused B_Ok", "the focus in edtNome"},
         {"type lblResposta \"x\"", "lblResposta takes none"},
+        {"expect save \"x.txt\"", "no file dialog shown"},
+        {"expect file \"/nonexistent/x.txt\"", "no such file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
@@ -253,6 +264,25 @@ TEST_F(ScriptRunnerTest, WrongExpectationsAndRefusedActionsFail) {
             << report.str();
         EXPECT_EQ(outcome.result, toolkit::mrCancel);
     }
+}
+
+// A file dialog is answered by the `expect save` after the step that opened it, with the file
+// taken from the current folder; one that no step awaits fails the script and is cancelled.
+TEST_F(ScriptRunnerTest, FileDialogsAreAnsweredByExpectSave) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string file = folder.filePath("saida").toStdString();
+    EXPECT_TRUE(run("open modal\nclick B_Salva\nexpect save \"" + file + "\"\nclick B_Ok\n"))
+        << report.str();
+    EXPECT_EQ(outcome.resposta, file + ".txt");
+
+    report.str("");
+    EXPECT_FALSE(run("open modal\nclick B_Salva\nclick B_Ok\n"));
+    EXPECT_NE(report.str().find("test.vsc:2: step failed: click B_Salva"), std::string::npos)
+        << report.str();
+    EXPECT_NE(report.str().find("found:    the file dialog \"Salvar\""), std::string::npos)
+        << report.str();
+    EXPECT_EQ(outcome.resposta, "cancelado");
 }
 
 TEST_F(ScriptRunnerTest, AnErrorOfAStepStopsTheScript) {

@@ -31,9 +31,13 @@ struct Page {
     std::vector<PlacedBand> bandsOf(BandKind kind) const;
 };
 
-struct Document {
+// What every page of a laid-out report shares, fixed before its first page is laid out.
+struct DocumentInfo {
     QString title;
     PageSetup pageSetup;
+};
+
+struct Document : DocumentInfo {
     std::vector<Page> pages;
 
     int pageCount() const { return static_cast<int>(pages.size()); }

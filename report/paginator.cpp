@@ -23,16 +23,18 @@ class RowKeeper {
 
 class Paginator {
   public:
-    Paginator(Report& report, const QDateTime& printedAt) : report_(report) {
+    Paginator(Report& report, const QDateTime& printedAt, const PageSink& sink)
+        : report_(report), sink_(sink) {
         context_.printedAt = printedAt;
     }
 
-    Document run() {
+    // What the pages share, once the report's before-print event has run.
+    DocumentInfo run() {
         bool print = true;
         if (report_.beforePrint) report_.beforePrint(report_, print);
-        document_.title = report_.title();
-        document_.pageSetup = report_.pageSetup();
-        if (!print) return std::move(document_);
+        info_.title = report_.title();
+        info_.pageSetup = report_.pageSetup();
+        if (!print) return info_;
         context_.bandWidth = report_.bandWidth();
         context_.defaultFont = report_.font();
         bodyBottom_ = report_.pageSetup().printableHeight();
@@ -40,17 +42,17 @@ class Paginator {
         db::Query* rows = report_.dataSet();
         if (rows && !rows->active()) rows->open();
         const bool hasRows = rows && !rows->isEmpty();
-        if (!hasRows && !report_.printIfEmpty()) return std::move(document_);
+        if (!hasRows && !report_.printIfEmpty()) return info_;
 
         startPage();
         if (hasRows) printRows(*rows);
         finishPage(true);
-        return std::move(document_);
+        return info_;
     }
 
-  private:
-    Page& page() { return document_.pages.back(); }
+    int pageCount() const { return pageCount_; }
 
+  private:
     void printRows(db::Query& rows) {
         RowKeeper keeper(rows);
         int row = 0;
@@ -62,8 +64,8 @@ class Paginator {
     }
 
     void startPage() {
-        const int number = static_cast<int>(document_.pages.size()) + 1;
-        document_.pages.push_back(Page{number, {}, {}});
+        const int number = ++pageCount_;
+        page_ = Page{number, {}, {}};
         context_.pageNumber = number;
         top_ = 0;
         detailsOnPage_ = 0;
@@ -71,9 +73,15 @@ class Paginator {
         printBands(BandKind::ColumnHeader);
     }
 
-    // The footers go to the bottom of the page, in their order.
+    // Closes the page and hands it over; nothing of it stays here.
     void finishPage(bool last) {
-        if (last && !report_.pageFooterOnLastPage()) return;
+        if (!last || report_.pageFooterOnLastPage()) printFooters();
+        sink_(info_, page_);
+        page_ = Page{};
+    }
+
+    // The footers go to the bottom of the page, in their order.
+    void printFooters() {
         std::vector<std::pair<const Band*, int>> footers;
         int footersHeight = 0;
         for (const auto& band : report_.bands()) {
@@ -84,7 +92,7 @@ class Paginator {
         }
         int top = bodyBottom_ - footersHeight;
         for (const auto& [band, height] : footers) {
-            band->place(context_, top, height, 0, page());
+            band->place(context_, top, height, 0, page_);
             top += height;
         }
     }
@@ -93,7 +101,7 @@ class Paginator {
         for (const auto& band : report_.bands()) {
             if (band->kind() != kind || !wantsToPrint(*band)) continue;
             const int height = band->printedHeight(context_);
-            band->place(context_, top_, height, 0, page());
+            band->place(context_, top_, height, 0, page_);
             top_ += height;
         }
     }
@@ -108,7 +116,7 @@ class Paginator {
             startPage();
             height = band.printedHeight(context_);
         }
-        band.place(context_, top_, height, row, page());
+        band.place(context_, top_, height, row, page_);
         top_ += height;
         ++detailsOnPage_;
     }
@@ -129,7 +137,10 @@ class Paginator {
     }
 
     Report& report_;
-    Document document_;
+    const PageSink& sink_;
+    DocumentInfo info_;
+    Page page_;
+    int pageCount_ = 0;
     PrintContext context_;
     int bodyBottom_ = 0;
     int top_ = 0;
@@ -138,8 +149,19 @@ class Paginator {
 
 }  // namespace
 
+int layOut(Report& report, const QDateTime& printedAt, const PageSink& sink) {
+    Paginator paginator(report, printedAt, sink);
+    paginator.run();
+    return paginator.pageCount();
+}
+
 Document layOut(Report& report, const QDateTime& printedAt) {
-    return Paginator(report, printedAt).run();
+    Document document;
+    const PageSink keep = [&](const DocumentInfo&, Page& page) {
+        document.pages.push_back(std::move(page));
+    };
+    static_cast<DocumentInfo&>(document) = Paginator(report, printedAt, keep).run();
+    return document;
 }
 
 }  // namespace virno::report

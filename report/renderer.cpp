@@ -51,33 +51,58 @@ void PageRenderer::paintItem(const PlacedItem& item) {
     }
 }
 
+// Texts were measured at 96 dpi, where a font's advances come out a few per cent narrower or
+// wider than at a printer's resolution: painted at the device's resolution, a text sized to fit
+// its frame would be cut off, and a wrapped one wrap elsewhere. So they are painted in report
+// pixels, scaled up to the device, with the font at its size in report pixels.
 void PageRenderer::paintText(const PlacedItem& item) {
-    const QRectF rect = toDevice(item.rect);
-    if (item.background) painter_.fillRect(rect, *item.background);
-    painter_.setFont(item.font);
+    if (item.background) painter_.fillRect(toDevice(item.rect), *item.background);
+    painter_.scale(scaleX_, scaleY_);
+    painter_.setFont(inReportPixels(item.font));
     painter_.setPen(item.color);
     const int flags =
         static_cast<int>(item.alignment) | Qt::AlignTop | (item.wordWrap ? Qt::TextWordWrap : 0);
-    painter_.drawText(rect, flags, item.text);
+    painter_.drawText(QRectF(item.rect), flags, item.text);
+}
+
+// A font sized in points takes the device's resolution; under the painter's scale it must take
+// 96 dpi. A font sized in pixels is in report pixels already.
+QFont PageRenderer::inReportPixels(QFont font) const {
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * kScreenDpi / painter_.device()->logicalDpiY());
+    return font;
+}
+
+PagePainter::PagePainter(QPagedPaintDevice& device) : device_(device) {}
+
+void PagePainter::start(const DocumentInfo& document) {
+    if (!device_.setPageLayout(document.pageSetup.pageLayout()))
+        throw ReportError("the paint device refuses the report's page layout");
+    if (!painter_.begin(&device_))
+        throw ReportError("cannot start painting the report \"" + document.title.toStdString() +
+                          "\" (the file or printer cannot be opened)");
+    renderer_.emplace(painter_);
+}
+
+void PagePainter::paint(const DocumentInfo& document, const Page& page) {
+    if (pages_ == 0)
+        start(document);
+    else if (!device_.newPage())
+        throw ReportError("the paint device refuses a new page");
+    renderer_->paint(page);
+    ++pages_;
+}
+
+void PagePainter::finish() {
+    if (pages_ == 0) throw ReportError("the report has no pages to print");
+    if (!painter_.end()) throw ReportError("the report could not be finished on its device");
 }
 
 void paintDocument(const Document& document, QPagedPaintDevice& device) {
-    if (document.pages.empty()) throw ReportError("the report has no pages to print");
-    if (!device.setPageLayout(document.pageSetup.pageLayout()))
-        throw ReportError("the paint device refuses the report's page layout");
-    QPainter painter;
-    if (!painter.begin(&device))
-        throw ReportError("cannot start painting the report \"" + document.title.toStdString() +
-                          "\" (the file or printer cannot be opened)");
-    PageRenderer renderer(painter);
-    for (const Page& page : document.pages) {
-        if (page.number > 1 && !device.newPage()) {
-            painter.end();
-            throw ReportError("the paint device refuses a new page");
-        }
-        renderer.paint(page);
-    }
-    if (!painter.end()) throw ReportError("the report could not be finished on its device");
+    PagePainter painter(device);
+    for (const Page& page : document.pages)
+        painter.paint(document, page);
+    painter.finish();
 }
 
 }  // namespace virno::report

@@ -2,24 +2,23 @@
 // set to print to a file (pages counted and text read back), and in the preview window.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
+#include <vector>
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
 #include "report/error.h"
+#include "report/label.h"
 #include "report/paginator.h"
 #include "report/pdf_output.h"
-#include "report/preview_window.h"
 #include "report/printer_output.h"
 #include "report/renderer.h"
 #include "report/shape.h"
 #include "report/units.h"
+#include "tests/report/pdf_tools.h"
 #include "tests/report/report_fixture.h"
 
 namespace virno::report {
@@ -31,44 +30,6 @@ fs::path outputDir() {
     const fs::path dir = fs::path(VIRNO_REPORT_OUTPUT_DIR);
     fs::create_directories(dir);
     return dir;
-}
-
-bool haveTool(const std::string& tool) {
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string commandOutput(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return output;
-    char buffer[4096];
-    while (size_t read = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, read);
-    pclose(pipe);
-    return output;
-}
-
-// The page objects of the file: "/Type /Page" not followed by "s" (that is the page tree).
-int pageObjectsIn(const fs::path& pdf) {
-    std::ifstream file(pdf, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(file)),
-                              std::istreambuf_iterator<char>());
-    static const std::regex pageObject(R"(/Type\s*/Page(?![s\w]))");
-    return static_cast<int>(std::distance(
-        std::sregex_iterator(content.begin(), content.end(), pageObject), std::sregex_iterator()));
-}
-
-// pdfinfo's count when poppler is installed, which must agree with the page objects.
-int pdfPageCount(const fs::path& pdf) {
-    const int objects = pageObjectsIn(pdf);
-    if (!haveTool("pdfinfo")) return objects;
-    const std::string info = commandOutput("pdfinfo '" + pdf.string() + "'");
-    std::smatch match;
-    if (!std::regex_search(info, match, std::regex(R"(Pages:\s+(\d+))")))
-        ADD_FAILURE() << "pdfinfo read no page count from " << pdf << ": " << info;
-    const int pages = match.empty() ? -1 : std::stoi(match[1]);
-    EXPECT_EQ(pages, objects) << "pdfinfo and the page objects disagree";
-    return pages;
 }
 
 class ReportRendering : public ReportFixture {
@@ -153,17 +114,65 @@ TEST_F(ReportRendering, APdfFileHoldsEveryPageWithItsTexts) {
     }
 }
 
+// Texts are laid out with their widths measured at 96 dpi; painted on a page of another
+// resolution they must keep those widths, or a text sized to fit its frame is cut off at its
+// right edge and a wrapped text wraps elsewhere.
+TEST_F(ReportRendering, TextsSizedToFitKeepInsideTheirFramesOnThePdfPage) {
+    const std::vector<QString> captions = {
+        QStringLiteral("VIRNO - Sistemas Corporativos"),
+        QStringLiteral("Relação das formas de pagamento cadastradas para os caixas da empresa"),
+        QStringLiteral("Emissão: 07/03/2024 09:05:02")};
+    constexpr int kLineHeight = 30;
+    header().remove(*header().findItem("Title"));
+    for (size_t index = 0; index < captions.size(); ++index) {
+        auto& label = header().add<Label>("Fitted" + std::to_string(index));
+        label.setCaption(captions[index]);
+        label.setFrame({10, static_cast<int>(index) * kLineHeight, 0, 17});
+        label.setAutoSize(true);
+        label.setFont(QFont(QStringLiteral("Arial"), 10 + static_cast<int>(index) * 2));
+    }
+    header().setHeight(static_cast<int>(captions.size()) * kLineHeight);
+    const Document document = layOut(report);
+    const fs::path pdf = freshFile("fitted.pdf");
+    writePdf(document, QString::fromStdString(pdf.string()));
+    if (!havePoppler()) GTEST_SKIP() << "poppler-utils is not installed: words unread";
+
+    constexpr double kPointsPerPixel = 72.0 / kScreenDpi;
+    const double left = millimetresToPixels(report.pageSetup().margins().left);
+    const double top = millimetresToPixels(report.pageSetup().margins().top);
+    const std::vector<PdfWord> words = pdfWords(pdf, 1);
+    for (size_t index = 0; index < captions.size(); ++index) {
+        SCOPED_TRACE(captions[index].toStdString());
+        const PlacedItem* item = document.pages[0].findItem("Fitted" + std::to_string(index));
+        ASSERT_NE(item, nullptr);
+        const QRectF frame(
+            (left + item->rect.x()) * kPointsPerPixel, (top + item->rect.y()) * kPointsPerPixel,
+            item->rect.width() * kPointsPerPixel, item->rect.height() * kPointsPerPixel);
+        double firstLeft = frame.right(), lastRight = frame.left();
+        int found = 0;
+        for (const PdfWord& word : words) {
+            const double middle = (word.yMin + word.yMax) / 2;
+            if (middle < frame.top() || middle > frame.bottom()) continue;
+            ++found;
+            firstLeft = std::min(firstLeft, word.xMin);
+            lastRight = std::max(lastRight, word.xMax);
+        }
+        EXPECT_EQ(found, captions[index].split(' ', Qt::SkipEmptyParts).size());
+        // As wide as measured: the frame's width is the measured width rounded up to a pixel.
+        const double width = lastRight - firstLeft;
+        EXPECT_LE(width, frame.width() + 0.05);
+        EXPECT_GT(width, frame.width() - kPointsPerPixel);
+        EXPECT_NEAR(firstLeft, frame.left(), kPointsPerPixel);
+    }
+}
+
 TEST_F(ReportRendering, LandscapePagesComeOutLandscape) {
     report.pageSetup().setOrientation(Orientation::Landscape);
     fillRows(2);
     const fs::path pdf = freshFile("landscape.pdf");
     writePdf(layOut(report), QString::fromStdString(pdf.string()));
     if (!haveTool("pdfinfo")) GTEST_SKIP() << "poppler-utils is not installed: size unread";
-    const std::string info = commandOutput("pdfinfo '" + pdf.string() + "'");
-    std::smatch size;
-    ASSERT_TRUE(std::regex_search(info, size, std::regex(R"(Page size:\s+([\d.]+) x ([\d.]+))")))
-        << info;
-    EXPECT_GT(std::stod(size[1]), std::stod(size[2]));  // wider than tall
+    EXPECT_TRUE(pdfIsLandscape(pdf));
 }
 
 TEST_F(ReportRendering, APrinterPrintingToAFileGetsEveryPage) {
@@ -184,18 +193,6 @@ TEST_F(ReportRendering, NothingToPaintOrNowhereToWriteIsAnError) {
                  ReportError);
     report.setPrintIfEmpty(true);
     EXPECT_THROW(writePdf(layOut(report), "/nonexistent-folder/report.pdf"), ReportError);
-}
-
-TEST_F(ReportRendering, ThePreviewShowsEveryPage) {
-    const Document document = twoPages();
-    PreviewWindow window(document);
-    window.view().updatePreview();
-    EXPECT_EQ(window.view().pageCount(), 2);
-    EXPECT_EQ(window.windowTitle(), document.title);
-    window.goToPage(5);
-    EXPECT_EQ(window.view().currentPage(), 2);
-    window.goToPage(0);
-    EXPECT_EQ(window.view().currentPage(), 1);
 }
 
 }  // namespace

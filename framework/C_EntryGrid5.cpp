@@ -2,6 +2,9 @@
 
 #include "engine/cleanup.h"
 #include "framework/C_FiltroGlobal2.h"
+#include "framework/C_Listagem5.h"
+#include "report/paginator.h"
+#include "report/preview_window.h"
 #include "resources/framework_tables.h"
 #include "toolkit/application.h"
 #include "toolkit/grids.h"
@@ -211,9 +214,25 @@ void TF_EntryGrid5::B_FiltroClick(TComponent*) {
         });
 }
 
+// Previews the listing of the first grid set to print (none is set in the base), titled with
+// the window's caption. The report lives for this call only, however it ends.
 void TF_EntryGrid5::B_PrintClick(TComponent*) {
-    // The listing report draws the first grid set to print; none is set in the base.
     if (!GridListagem && !ViewListagem && !BandedViewListagem) return;
+    TF_Listagem5 listing;
+    if (GridListagem) {
+        listing.MontaListagem(GridListagem);
+    } else if (ViewListagem) {
+        listing.MontaListagem(ViewListagem);
+    } else {
+        listing.MontaListagem(BandedViewListagem);
+    }
+    listing.QRLabel1->setCaption(qs(siLang_F_EntryGrid5->String("IDS_0") + Caption()));
+    report::Document pages;
+    {
+        WaitCursor wait(TScreenCursor::HourGlass);
+        pages = report::layOut(listing);
+    }
+    report::showPreview(pages);
 }
 
 void TF_EntryGrid5::B_SairClick(TComponent*) {

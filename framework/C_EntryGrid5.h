@@ -13,6 +13,7 @@
 namespace virno::toolkit {
 class TDBGrid;
 class TcxGridDBTableView;
+class TcxGridDBBandedTableView;
 }  // namespace virno::toolkit
 
 namespace virno::framework {
@@ -83,7 +84,7 @@ class TF_EntryGrid5 : public toolkit::TForm {
     // Grids to print; none in the base.
     toolkit::TDBGrid* GridListagem = nullptr;
     toolkit::TcxGridDBTableView* ViewListagem = nullptr;
-    toolkit::TComponent* BandedViewListagem = nullptr;
+    toolkit::TcxGridDBBandedTableView* BandedViewListagem = nullptr;
 
     void AtualizaBotoes();
     // Sorts the main query by a column of a classic data grid.

@@ -1,4 +1,5 @@
 // The generic browse and detail windows over a small test table, driven as a person would.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 
 #include "framework/C_DetailGrid5.h"
 #include "framework/C_EntryGrid5.h"
+#include "report/preview_window.h"
 #include "tests/support/cadastro_windows.h"
 #include "tests/support/demo_session.h"
 #include "tests/support/scripted_user.h"
@@ -369,6 +371,43 @@ TEST_F(Grid5, TheToolbarFollowsTheListWhenChangesAreDropped) {
     browse->grid->SetFocus();
     PressKey(Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(count("1 = 1"), 0);
+}
+
+// Imprime previews the listing of the grid set to print, titled in the active language; the
+// report and its preview are gone once the preview closes. Without a grid to print it does
+// nothing.
+TEST_F(Grid5, ImprimePreviewsTheGridsListingTitledInTheActiveLanguage) {
+    struct Case {
+        int language;
+        std::string prefix;
+    };
+    for (const Case& c : {Case{1, "Listagem "}, Case{2, "Listado"}, Case{3, "Report"}}) {
+        SCOPED_TRACE(c.language);
+        browse->siLang_F_EntryGrid5->SetActiveLanguage(c.language);
+        std::vector<std::string> texts;
+        size_t details = 0;
+        ScriptedUser user;
+        user.InWindow("TReportPreview", [&](TForm& window) {
+            const report::Page& page =
+                dynamic_cast<report::PreviewWindow&>(window).document().pages.at(0);
+            for (const report::PlacedItem& item : page.items)
+                texts.push_back(ss(item.text));
+            details = page.bandsOf(report::BandKind::Detail).size();
+            window.Close();
+        });
+        click(browse->B_Print);
+        EXPECT_TRUE(user.Done());
+        EXPECT_THAT(texts, ::testing::Contains(c.prefix + browse->Caption()));
+        EXPECT_THAT(texts, ::testing::IsSupersetOf({"CODIGO", "DESCRICAO", "Beta", "Alfa"}));
+        EXPECT_EQ(details, 2u);
+        EXPECT_EQ(Application::Instance().FindComponent("ReportPreview"), nullptr);
+    }
+    EXPECT_TRUE(errors.empty());
+
+    browse->GridListagem = nullptr;
+    ScriptedUser nobody;  // a window would fail the test
+    click(browse->B_Print);
+    EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ class TF_TesteBrowse : public framework::TF_EntryGrid5 {
         grid->SetDataSource(&DS_MainTable);
         grid->SetReadOnly(true);
         grid->OnTitleClick = [this](TColumn* column) { CliqueTitulo(column->FieldName()); };
+        GridListagem = grid;
         MainTable.afterInsert = [](db::Query& q) {
             q.fieldByName("ID").setAsFloat(q.database()
                                                .connection()

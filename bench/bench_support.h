@@ -1,11 +1,17 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "engine/connection.h"
 
 namespace virno::bench {
+
+// A steady clock's duration in seconds, as the benchmarks' counters take it.
+inline double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // VIRNO_BENCH_ROWS, or the default.
 int rowCount(int fallback = 100000);

@@ -44,12 +44,9 @@
 namespace {
 
 using namespace virno;
+using bench::seconds;
 using Clock = std::chrono::steady_clock;
 using engine::Value;
-
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
 
 int smallRowCount() {
     const char* rows = std::getenv("VIRNO_BENCH_SMALL");

@@ -24,11 +24,8 @@
 namespace {
 
 using namespace virno;
+using bench::seconds;
 using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
 
 double threadCpuSeconds() {
     timespec now{};

@@ -16,15 +16,14 @@
 #include "payment/U_CaixaPDV.h"
 #include "soap/interface.h"
 #include "suitedb/suitedb.h"
-#include "tools/pos-sim/simulator.h"
 #include "toolkit/application.h"
+#include "tools/pos-sim/simulator.h"
 
 namespace {
 
 using namespace virno;
+using bench::seconds;
 using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // A demo database whose company 1 has `online` + `offline` registers that sold once, connected
 // as "Data_Base"; the offline ones are served by the simulator.
@@ -41,11 +40,14 @@ struct Registers {
             c->execute("DELETE VIRNO_PDV.FILA_RECEPCAO_FECHAMENTO");
             c->execute("DELETE VIRNO_PDV.PDV");
             engine::Statement pdv = c->prepare(
-                "INSERT INTO VIRNO_PDV.PDV (SEQUENCIAL_PDV, CODIGO_EMPRESA, CODIGO_PDV, MODO_INTEGRACAO, ATIVO, "
-                "WS_WSZOLK_SERVICO, WS_WSZOLK_URL, WS_WSZOLK_HOST, WS_WSZOLK_PORTA) VALUES (:K, 1, :K, :M, 1, "
+                "INSERT INTO VIRNO_PDV.PDV (SEQUENCIAL_PDV, CODIGO_EMPRESA, CODIGO_PDV, "
+                "MODO_INTEGRACAO, ATIVO, "
+                "WS_WSZOLK_SERVICO, WS_WSZOLK_URL, WS_WSZOLK_HOST, WS_WSZOLK_PORTA) VALUES (:K, 1, "
+                ":K, :M, 1, "
                 ":S, :U, :H, :P)");
             engine::Statement coupon = c->prepare(
-                "INSERT INTO VIRNO_PDV.CUPOM (ID_CUPOM, SEQUENCIAL_PDV, CRIACAO_DATA) VALUES (:K, :K, SYSDATE)");
+                "INSERT INTO VIRNO_PDV.CUPOM (ID_CUPOM, SEQUENCIAL_PDV, CRIACAO_DATA) VALUES (:K, "
+                ":K, SYSDATE)");
             for (int k = 1; k <= online + offline; ++k) {
                 const bool isOffline = k > online;
                 const std::string name = "r" + std::to_string(k);
@@ -88,7 +90,8 @@ void GuardWithOfflineRegisters(benchmark::State& state) {
     single.SetWsdlLocation(registers.sim.WsdlUrl("single"));
     single.SetService("IsDMservice");
     single.SetPort("IsDMPort");
-    single.CallBool("IsDM", "statusWS");  // the WSDL is read once, as the guard's clients do per call
+    single.CallBool("IsDM",
+                    "statusWS");  // the WSDL is read once, as the guard's clients do per call
     Clock::duration guard{}, call{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -113,10 +116,14 @@ void GuardWithOnlineRegistersOnly(benchmark::State& state) {
         {
             db::Query list("Data_Base");
             list.sql().add(
-                "select p.codigo_empresa, pd.sequencial_pdv, pd.modo_integracao, pd.codigo_pdv from "
-                "virno_pdv.parametro_empresa p, virno_pdv.pdv pd where p.codigo_empresa = pd.codigo_empresa and "
-                "nvl(pd.ativo,0) = 1 and p.codigo_empresa = decode(:e, 0, p.codigo_empresa, :e) and "
-                "pd.modo_integracao in ('ONLINE','OFFLINE') and exists (select 1 from virno_pdv.cupom c where "
+                "select p.codigo_empresa, pd.sequencial_pdv, pd.modo_integracao, pd.codigo_pdv "
+                "from "
+                "virno_pdv.parametro_empresa p, virno_pdv.pdv pd where p.codigo_empresa = "
+                "pd.codigo_empresa and "
+                "nvl(pd.ativo,0) = 1 and p.codigo_empresa = decode(:e, 0, p.codigo_empresa, :e) "
+                "and "
+                "pd.modo_integracao in ('ONLINE','OFFLINE') and exists (select 1 from "
+                "virno_pdv.cupom c where "
                 "c.sequencial_pdv = pd.sequencial_pdv) order by p.codigo_empresa");
             list.paramByName("e").setAsFloat(0);
             list.open();
@@ -133,7 +140,10 @@ void GuardWithOnlineRegistersOnly(benchmark::State& state) {
     }
     state.counters["ratio"] = seconds(guard) / seconds(direct);
 }
-BENCHMARK(GuardWithOnlineRegistersOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(GuardWithOnlineRegistersOnly)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

@@ -40,12 +40,9 @@
 namespace {
 
 using namespace virno;
+using bench::seconds;
 using Clock = std::chrono::steady_clock;
 using engine::Value;
-
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
 
 int smallRowCount(int rows) {
     const char* small = std::getenv("VIRNO_BENCH_SMALL");

@@ -22,11 +22,8 @@
 namespace {
 
 using namespace virno;
+using bench::seconds;
 using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
 
 constexpr const char* kStatement = "SELECT * FROM (SELECT ID, TEXTO FROM VIRNO.LINHA)";
 

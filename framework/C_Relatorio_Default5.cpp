@@ -32,13 +32,6 @@ report::Label& addLabel(report::Band& band, const std::string& name, const QStri
     return label;
 }
 
-report::Shape& addRule(report::Band& band, const std::string& name, int top) {
-    auto& rule = band.add<report::Shape>(name);
-    rule.setKind(report::ShapeKind::HorizontalLine);
-    rule.setFrame({0, top, band.width(), 1});
-    return rule;
-}
-
 }  // namespace
 
 TF_Relatorio_Default5::TF_Relatorio_Default5() : report::Report("TF_Relatorio_Default5") {
@@ -85,12 +78,12 @@ void TF_Relatorio_Default5::BuildPageHeader() {
     QRLabel1->setWordWrap(true);
     QRLabel1->setFont(QFont(QStringLiteral("Arial"), 14));
 
-    QRShape2 = &addRule(*QRBand2, "QRShape2", 49);
+    QRShape2 = &report::addRule(*QRBand2, "QRShape2", 49);
 }
 
 void TF_Relatorio_Default5::BuildPageFooter() {
     QRBand4 = &addBand(report::BandKind::PageFooter, "QRBand4", kFooterHeight);
-    ShapeRodape = &addRule(*QRBand4, "ShapeRodape", 4);
+    ShapeRodape = &report::addRule(*QRBand4, "ShapeRodape", 4);
 
     constexpr int top = 8;
     QRLabel4 =

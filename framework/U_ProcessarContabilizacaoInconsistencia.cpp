@@ -141,13 +141,6 @@ report::Label& addCaption(report::Band& band, const std::string& name, const cha
     return label;
 }
 
-report::Shape& addRule(report::Band& band, const std::string& name, int top) {
-    auto& rule = band.add<report::Shape>(name);
-    rule.setKind(report::ShapeKind::HorizontalLine);
-    rule.setFrame({0, top, band.width(), 1});
-    return rule;
-}
-
 report::Label& addHeading(report::Band& band, const std::string& name, const Coluna& coluna) {
     auto& heading = addLabel(band, name, coluna.titulo,
                              {coluna.esquerda, kColunasTopo, coluna.largura, kLinhaAltura},
@@ -262,7 +255,7 @@ void TF_ProcessarContabilizacaoInconsistencia::MontaCabecalho() {
                            {metade, kTituloTopo, band.width() - metade, kTituloAltura},
                            fonte(kTamanhoTitulo, true));
     pplbTitulo->setAlignment(Qt::AlignRight);
-    ppLinhaTitulo = &addRule(band, "ppLinhaTitulo", kLinhaTitulo);
+    ppLinhaTitulo = &report::addRule(band, "ppLinhaTitulo", kLinhaTitulo);
 
     const QFont rotulo = fonte(kTamanhoCabecalho, false, true);
     const QFont valor = fonte(kTamanhoCabecalho);
@@ -276,14 +269,14 @@ void TF_ProcessarContabilizacaoInconsistencia::MontaCabecalho() {
     pplbPeriodo = &addLabel(band, "pplbPeriodo", "",
                             {kFiltroValorEsquerda, kPeriodoTopo, largura, kFiltroAltura}, valor);
 
-    ppLinhaColunasAcima = &addRule(band, "ppLinhaColunasAcima", kLinhaColunasAcima);
+    ppLinhaColunasAcima = &report::addRule(band, "ppLinhaColunasAcima", kLinhaColunasAcima);
     pplbColunaEmpresa = &addHeading(band, "pplbColunaEmpresa", kColunaEmpresa);
     pplbColunaData = &addHeading(band, "pplbColunaData", kColunaData);
     pplbColunaChave = &addHeading(band, "pplbColunaChave", kColunaChave);
     pplbColunaEspecie = &addHeading(band, "pplbColunaEspecie", kColunaEspecie);
     pplbColunaDocumento = &addHeading(band, "pplbColunaDocumento", kColunaDocumento);
     pplbColunaDescricao = &addHeading(band, "pplbColunaDescricao", kColunaDescricao);
-    ppLinhaColunasAbaixo = &addRule(band, "ppLinhaColunasAbaixo", kLinhaColunasAbaixo);
+    ppLinhaColunasAbaixo = &report::addRule(band, "ppLinhaColunasAbaixo", kLinhaColunasAbaixo);
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::MontaDetalhe() {
@@ -304,7 +297,7 @@ void TF_ProcessarContabilizacaoInconsistencia::MontaRodape() {
     report::Band& band = *ppFooterBand1;
     const QFont font = fonte(kTamanhoRodape);
     pplbSistema = &addCaption(band, "pplbSistema", kSistema, 0, kSistemaTopo, kRodapeAltura, font);
-    ppLinhaRodape = &addRule(band, "ppLinhaRodape", kLinhaRodape);
+    ppLinhaRodape = &report::addRule(band, "ppLinhaRodape", kLinhaRodape);
     pplbEmissao =
         &addCaption(band, "pplbEmissao", kRotuloEmissao, 0, kEmissaoTopo, kRodapeAltura, font);
     ppsdEmissao = &addText<report::SystemData>(

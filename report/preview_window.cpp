@@ -25,16 +25,6 @@ constexpr int kPageNumberWidth = 80;
 constexpr int kWindowWidth = 980;
 constexpr int kWindowHeight = 700;
 
-// The document's title as a file name: what a file system refuses becomes a space.
-std::string fileNameFor(const QString& title) {
-    QString name = title.trimmed();
-    static const QString refused = QStringLiteral("/\\:*?\"<>|");
-    for (QChar& c : name)
-        if (refused.contains(c) || c.unicode() < 0x20) c = u' ';
-    if (name.isEmpty()) name = QStringLiteral("relatorio");
-    return ss(name.simplified()) + "." + std::string(PreviewWindow::kPdfExtension);
-}
-
 }  // namespace
 
 PreviewWindow::PreviewWindow(TComponent* owner, Document document)
@@ -126,7 +116,7 @@ void PreviewWindow::PrintPages() {
 }
 
 void PreviewWindow::SavePdf() {
-    SaveDialog->SetFileName(fileNameFor(document_.title));
+    SaveDialog->SetFileName(ss(reportFileStem(document_.title)) + "." + std::string(kPdfExtension));
     if (!SaveDialog->Execute()) return;
     WaitCursor wait(TScreenCursor::HourGlass);
     writePdf(document_, qs(SaveDialog->FileName()));

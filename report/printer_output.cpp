@@ -70,12 +70,6 @@ void print(const Document& document, QPrinter& printer) {
     paintDocument(document, printer);
 }
 
-void printOnDefaultPrinter(const Document& document) {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) throw ReportError("there is no default printer to print the report on");
-    printOn(document, info);
-}
-
 QString documentsFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return documents.isEmpty() ? QDir::homePath() : documents;
@@ -93,10 +87,13 @@ QString fileNameSafe(const QString& name) {
     return safe.trimmed();
 }
 
+QString reportFileStem(const QString& title) {
+    const QString stem = fileNameSafe(title);
+    return stem.isEmpty() ? QStringLiteral("Relatorio") : stem;
+}
+
 QString pdfFileName(const QString& title, const QDateTime& moment) {
-    QString stem = fileNameSafe(title);
-    if (stem.isEmpty()) stem = QStringLiteral("Relatorio");
-    return stem + ' ' + moment.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
+    return reportFileStem(title) + ' ' + moment.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
            QStringLiteral(".pdf");
 }
 

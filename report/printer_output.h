@@ -15,8 +15,6 @@ namespace virno::report {
 
 // On the given printer (whatever its output: a device, or a file when so set up).
 void print(const Document& document, QPrinter& printer);
-// On the system's default printer; ReportError when none is set up.
-void printOnDefaultPrinter(const Document& document);
 
 // Where a report printed at once goes.
 struct PrintTarget {
@@ -40,6 +38,9 @@ QString documentsFolder();
 // The name with an underscore for each character that a file system refuses in names (control
 // characters and <>:"/\|?*), without blanks at its ends nor dots at its end.
 QString fileNameSafe(const QString& name);
+
+// The report's title as the stem of a file name (fileNameSafe), "Relatorio" when nothing is left.
+QString reportFileStem(const QString& title);
 
 // "<title> <yyyy-MM-dd HH-mm-ss>.pdf", without the characters that file systems refuse in names.
 QString pdfFileName(const QString& title, const QDateTime& moment);

@@ -37,4 +37,11 @@ std::optional<PlacedItem> Shape::place(const PrintContext&, QPoint bandOrigin) c
     return placed;
 }
 
+Shape& addRule(Band& band, const std::string& name, int top) {
+    auto& rule = band.add<Shape>(name);
+    rule.setKind(ShapeKind::HorizontalLine);
+    rule.setFrame({0, top, band.width(), 1});
+    return rule;
+}
+
 }  // namespace virno::report

@@ -4,6 +4,7 @@
 
 #include <QtGui/QColor>
 
+#include "report/band.h"
 #include "report/item.h"
 
 namespace virno::report {
@@ -28,5 +29,8 @@ class Shape : public Item {
     int penWidth_ = 1;
     QColor colour_ = Qt::black;
 };
+
+// A horizontal rule of one pixel across the whole band at `top`, owned by the band.
+Shape& addRule(Band& band, const std::string& name, int top);
 
 }  // namespace virno::report

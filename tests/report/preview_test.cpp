@@ -98,7 +98,7 @@ TEST_F(Preview, SavesThePagesAsPdfWhereTheUserSays) {
     user.act = [](PreviewWindow& window) { window.SaveAsPdf->Click(); };
     showPreview(document);
     EXPECT_EQ(user.dialogTitle, PreviewWindow::kSaveTitle);
-    EXPECT_EQ(user.proposedName, "Listagem A B.pdf") << "the title, without what a file refuses";
+    EXPECT_EQ(user.proposedName, "Listagem_ A_B.pdf") << "the title, without what a file refuses";
     const fs::path pdf = folder / "listagem.pdf";
     ASSERT_TRUE(fs::exists(pdf));
     EXPECT_GT(fs::file_size(pdf), 0u);

@@ -127,6 +127,8 @@ void TF_Listagem5::AddColumn(GridKind kind, db::Query* dataSet, const ListingCol
     text.setAutoSize(false);
     text.setDataSet(dataSet);
     text.setDataField(column.fieldName);
+    // A column bound to no field of the data set prints blank, as the grid shows it.
+    text.setBlankWithoutField(true);
     text.setFrame({left, 1, column.width, 15});
     text.setAlignment(alignment);
 

@@ -10,6 +10,7 @@ QString DataText::text(const PrintContext&) const {
     if (!dataSet_->active())
         throw ReportError("the data set of the data text \"" + name() + "\" is closed");
     const db::Field* field = dataSet_->findField(dataField_);
+    if (!field && blankWithoutField_) return {};
     if (!field)
         throw ReportError("the data set of the data text \"" + name() + "\" has no field \"" +
                           dataField_ + "\"");

@@ -271,6 +271,29 @@ TEST_F(Listagem, HiddenColumnsPrintExceptInABandedView) {
     }
 }
 
+// A column bound to no field of the data set (or to none at all) prints its heading over blank
+// cells, left-aligned, and the columns beside it print as usual.
+TEST_F(Listagem, AColumnWithoutItsFieldPrintsBlank) {
+    TDBGrid* grid = classicGrid();
+    addColumn(grid, "N", 50, "Número");
+    addColumn(grid, "SUMIU", 60, "Sumiu");
+    addColumn(grid, "", 60, "Nenhum");
+    addColumn(grid, "TEXTO", 80, "Texto");
+    listagem.MontaListagem(grid);
+    const report::Document document = report::layOut(listagem);
+    ASSERT_EQ(document.pageCount(), 1);
+    const report::Page& page = document.pages.front();
+    for (int number : {2, 3}) {
+        SCOPED_TRACE(number);
+        ASSERT_NE(dataText(page, number), nullptr);
+        EXPECT_TRUE(dataText(page, number)->text.isEmpty());
+        EXPECT_EQ(dataText(page, number)->alignment, Qt::AlignLeft);
+    }
+    EXPECT_EQ(heading(page, 2)->text, "Sumiu");
+    EXPECT_EQ(dataText(page, 1)->text, "1");
+    EXPECT_EQ(dataText(page, 4)->text, "um");
+}
+
 TEST_F(Listagem, AGridWithoutADataSetBuildsNoColumnsButThePageStillPrints) {
     TDBGrid* grid = classicGrid(false);
     addColumn(grid, "N", 50);

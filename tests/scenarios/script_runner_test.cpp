@@ -275,6 +275,8 @@ TEST_F(ScriptRunnerTest, FileDialogsAreAnsweredByExpectSave) {
     EXPECT_TRUE(run("open modal\nclick B_Salva\nexpect save \"" + file + "\"\nclick B_Ok\n"))
         << report.str();
     EXPECT_EQ(outcome.resposta, file + ".txt");
+    EXPECT_TRUE(run("open modal\nclick B_Salva\nexpect save \"\"\nclick B_Ok\n")) << report.str();
+    EXPECT_EQ(outcome.resposta, "cancelado");
 
     report.str("");
     EXPECT_FALSE(run("open modal\nclick B_Salva\nclick B_Ok\n"));

@@ -40,8 +40,14 @@ PreviewWindow::PreviewWindow(TComponent* owner, Document document)
     printer_.setPageLayout(document_.pageSetup.pageLayout());
     printer_.setDocName(document_.title);
     view_ = new QPrintPreviewWidget(&printer_, Widget());
-    QObject::connect(view_, &QPrintPreviewWidget::paintRequested, view_,
-                     [this](QPrinter* printer) { paintDocument(document_, *printer); });
+    QObject::connect(view_, &QPrintPreviewWidget::paintRequested, view_, [this](QPrinter* printer) {
+        // Every page is drawn at once: a long listing takes a while. Qt calls this, so a
+        // failure goes to the application's handler from here.
+        Application::Instance().Dispatch(this, [this, printer] {
+            WaitCursor wait(TScreenCursor::HourGlass);
+            paintDocument(document_, *printer);
+        });
+    });
     QObject::connect(view_, &QPrintPreviewWidget::previewChanged, view_,
                      [this] { ShowPageNumber(); });
     BuildToolBar();

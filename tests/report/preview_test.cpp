@@ -120,5 +120,21 @@ TEST_F(Preview, PrintingAsksNothingOfADriver) {
     showPreview(document);
 }
 
+// Painting runs inside Qt's preview: a failure there reaches the application's handler and
+// leaves the window usable.
+TEST_F(Preview, AFailureWhilePaintingReachesTheApplicationsHandler) {
+    std::vector<std::string> errors;
+    Application::Instance().SetOnException(
+        [&](toolkit::TComponent*, const std::exception& error) { errors.push_back(error.what()); });
+    user.act = [](PreviewWindow& window) {
+        window.view().updatePreview();
+        EXPECT_EQ(window.view().pageCount(), 0);
+    };
+    showPreview(Document{});
+    Application::Instance().SetOnException(nullptr);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.front().find("no pages"), std::string::npos) << errors.front();
+}
+
 }  // namespace
 }  // namespace virno::report

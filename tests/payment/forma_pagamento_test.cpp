@@ -19,6 +19,7 @@
 #include "suitedb/suitedb.h"
 #include "tests/support/demo_session.h"
 #include "tests/support/record_input.h"
+#include "tests/support/registers.h"
 #include "tests/support/scripted_user.h"
 #include "toolkit/application.h"
 #include "tools/pos-sim/simulator.h"
@@ -139,19 +140,9 @@ class FormaPagamento : public ::testing::Test {
     void answer(int key, const std::string& behaviour) {
         const std::string name = "r" + std::to_string(key);
         ASSERT_TRUE(sim.AddRegister(name, behaviour));
-        demo.host().execute(
-            "UPDATE VIRNO_PDV.PDV SET WS_WSZOLK_HOST = :H, WS_WSZOLK_URL = :U WHERE "
-            "SEQUENCIAL_PDV = :K",
-            {{"H", engine::Value(sim.WsdlUrl(name))},
-             {"U", engine::Value(sim.SoapUrl(name))},
-             {"K", engine::Value(key)}});
+        testing::PointRegisterAt(demo.host(), key, sim, name);
     }
-    void openCash(int key) {
-        demo.host().execute(
-            "INSERT INTO VIRNO_PDV.ABERTURA (ID_ABERTURA, SEQUENCIAL_PDV, DATA_ABERTURA, SITUACAO) "
-            "VALUES (VIRNO_PDV.SQ_ABERTURA.NEXTVAL, :K, SYSDATE, 'A')",
-            {{"K", engine::Value(key)}});
-    }
+    void openCash(int key) { testing::OpenCash(demo.host(), key); }
 
     std::int64_t count(const std::string& where = "1 = 1") {
         return demo.host()

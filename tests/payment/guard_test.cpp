@@ -7,6 +7,7 @@
 #include "payment/U_CaixaPDV.h"
 #include "soap/interface.h"
 #include "tests/support/demo_session.h"
+#include "tests/support/registers.h"
 #include "tests/support/resident_memory.h"
 #include "tests/support/scripted_user.h"
 #include "toolkit/application.h"
@@ -33,21 +34,9 @@ class Guard : public ::testing::Test {
     void setService(int key, const std::string& behaviour, const std::string& port = "IsDMPort") {
         const std::string name = "r" + std::to_string(key);
         ASSERT_TRUE(sim.AddRegister(name, behaviour, "IsDMservice", port));
-        demo.host().execute(
-            "UPDATE VIRNO_PDV.PDV SET WS_WSZOLK_HOST = :H, WS_WSZOLK_URL = :U, WS_WSZOLK_PORTA = "
-            "'IsDMPort', "
-            "WS_WSZOLK_SERVICO = 'IsDMservice' WHERE SEQUENCIAL_PDV = :K",
-            {{"H", engine::Value(sim.WsdlUrl(name))},
-             {"U", engine::Value(sim.SoapUrl(name))},
-             {"K", engine::Value(key)}});
+        testing::PointRegisterAt(demo.host(), key, sim, name);
     }
-    void openCash(int key) {
-        demo.host().execute(
-            "INSERT INTO VIRNO_PDV.ABERTURA (ID_ABERTURA, SEQUENCIAL_PDV, DATA_ABERTURA, SITUACAO) "
-            "VALUES "
-            "(VIRNO_PDV.SQ_ABERTURA.NEXTVAL, :K, SYSDATE, 'A')",
-            {{"K", engine::Value(key)}});
-    }
+    void openCash(int key) { testing::OpenCash(demo.host(), key); }
     // A coupon of the register's own store, linked to no closing.
     void openCoupon(int key, const char* created) {
         demo.host().execute(

@@ -2,7 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
+
+#include <unistd.h>
 
 #include "suitedb/suitedb.h"
 
@@ -10,13 +14,28 @@ namespace virno::bench {
 
 using engine::Value;
 
+std::string TempPath(const std::string& name) {
+    static const std::filesystem::path folder = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/virno_bench_XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder from " + pattern);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
+        return std::filesystem::path(pattern);
+    }();
+    return (folder / name).string();
+}
+
 void RemoveDatabase(const std::string& path) {
     for (const char* suffix : {"", "-wal", "-shm"})
         std::remove((path + suffix).c_str());
 }
 
 std::string LineTable(const std::string& name, int rows, bool demo) {
-    const std::string path = "/tmp/virno_bench_" + name + "_" + std::to_string(rows) + ".db";
+    const std::string path = TempPath(name + "_" + std::to_string(rows) + ".db");
     RemoveDatabase(path);
     auto c =
         suitedb::open(path, demo ? suitedb::OpenMode::CreateDemo : suitedb::OpenMode::CreateEmpty);

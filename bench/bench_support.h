@@ -20,6 +20,11 @@ int rowCount(int fallback = 100000);
 // collection kind that no longer exists and some no settlement kind.
 std::unique_ptr<engine::Connection> catalogue(int rows);
 
+// A path for a file of this process: in a folder of its own under the temporary folder, made
+// on first use and removed with its files when the process ends, so that benchmarks of two
+// checkouts (or two runs) never share a file.
+std::string TempPath(const std::string& name);
+
 // A suite database file (demo data when `demo`) with a table VIRNO.LINHA (ID, TEXTO) of `rows`
 // rows; returns its path. RemoveDatabase deletes it with its log files.
 std::string LineTable(const std::string& name, int rows, bool demo = false);

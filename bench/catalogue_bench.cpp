@@ -129,8 +129,7 @@ void growCatalogue(engine::Connection& c, int rows) {
 // A demo database file of this process with `rows` payment methods, logged in as the host does.
 struct Catalogue {
     explicit Catalogue(int rows)
-        : path("/tmp/virno_bench_catalogue_" + std::to_string(getpid()) + "_" +
-               std::to_string(rows) + ".db") {
+        : path(bench::TempPath("catalogue_" + std::to_string(rows) + ".db")) {
         bench::RemoveDatabase(path);
         growCatalogue(*suitedb::open(path, suitedb::OpenMode::CreateDemo), rows);
         handle = db::Session::defaultSession().connect(path, "VIRNO", 1);

@@ -60,8 +60,7 @@ std::int64_t readStatement(engine::Connection& c, const char* sql) {
 // The layer runs on the handles of its session; the benchmark's database is a file, so that
 // the session can connect to it as the host does.
 struct Catalogue {
-    explicit Catalogue(int rows)
-        : path(std::string("/tmp/virno_db_bench_") + std::to_string(rows) + ".db") {
+    explicit Catalogue(int rows) : path(bench::TempPath("db_" + std::to_string(rows) + ".db")) {
         for (const char* suffix : {"", "-wal", "-shm"})
             std::remove((path + suffix).c_str());
         auto source = bench::catalogue(rows);

@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 // A demo database whose company 1 has `online` + `offline` registers that sold once, connected
 // as "Data_Base"; the offline ones are served by the simulator.
 struct Registers {
-    Registers(int online, int offline) : path("/tmp/virno_bench_guard.db") {
+    Registers(int online, int offline) : path(bench::TempPath("guard.db")) {
         bench::RemoveDatabase(path);
         if (!sim.Listen(0)) throw std::runtime_error(sim.ErrorText());
         {

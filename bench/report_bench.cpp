@@ -54,8 +54,7 @@ const QDateTime kPrintedAt(QDate(2026, 12, 13), QTime(10, 0, 0));
 // A demo database file of this process with a table of `rows` customers, logged in as the host
 // does and adopted as "Data_Base".
 struct Customers {
-    explicit Customers(int rows)
-        : path("/tmp/virno_bench_report_" + std::to_string(getpid()) + ".db") {
+    explicit Customers(int rows) : path(bench::TempPath("report.db")) {
         bench::RemoveDatabase(path);
         fill(*suitedb::open(path, suitedb::OpenMode::CreateDemo), rows);
         handle = db::Session::defaultSession().connect(path, "VIRNO", 1);
@@ -134,7 +133,7 @@ struct Listing {
 };
 
 std::string outputFile(const char* extension) {
-    return "/tmp/virno_bench_report_" + std::to_string(getpid()) + "." + extension;
+    return bench::TempPath(std::string("report.") + extension);
 }
 
 // The baseline: every row as a line of text, its fields apart by semicolons.

@@ -11,6 +11,7 @@
 #include "report/paginator.h"
 #include "report/preview_window.h"
 #include "tests/report/report_fixture.h"
+#include "tests/support/demo_session.h"
 #include "toolkit/application.h"
 
 namespace virno::report {
@@ -55,7 +56,7 @@ class Preview : public ReportFixture {
         report.setTitle(QStringLiteral("Listagem: A/B"));
         document = layOut(report);
         ASSERT_EQ(document.pageCount(), 3);
-        folder = fs::path(::testing::TempDir()) / "virno_preview";
+        folder = virno::testing::processTempFolder() / "preview";
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

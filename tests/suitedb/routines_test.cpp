@@ -6,6 +6,7 @@
 #include "suitedb/cnpj.h"
 #include "suitedb/suitedb.h"
 #include "tests/support/demo_database.h"
+#include "tests/support/demo_session.h"
 
 namespace virno::suitedb {
 namespace {
@@ -85,7 +86,7 @@ TEST(SuiteRoutines, InconsistenciesAreRecordedForTheCurrentCompanyAndCleared) {
 }
 
 TEST(SuiteDatabase, AFileIsCreatedOnceAndReopenedWithItsData) {
-    const std::string path = ::testing::TempDir() + "/suite_reopen.db";
+    const std::string path = virno::testing::processTempFile("suite_reopen.db");
     const auto removeDatabase = [&] {
         for (const char* suffix : {"", "-wal", "-shm"})
             std::remove((path + suffix).c_str());

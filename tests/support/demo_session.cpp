@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 #include "suitedb/suitedb.h"
 
@@ -11,9 +13,24 @@ namespace virno::testing {
 
 namespace fs = std::filesystem;
 
+// Made on first use with a name no other process can take (tests of one executable run as
+// parallel processes, and two checkouts may test at once), and removed with its files at exit.
+const fs::path& processTempFolder() {
+    static const fs::path folder = [] {
+        std::string pattern = (fs::path(::testing::TempDir()) / "virno_XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder from " + pattern);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(processTempFolder(), ignored);
+        });
+        return fs::path(pattern);
+    }();
+    return folder;
+}
+
 std::string processTempFile(const std::string& name) {
-    return (fs::path(::testing::TempDir()) / ("virno_" + std::to_string(getpid()) + "_" + name))
-        .string();
+    return (processTempFolder() / name).string();
 }
 
 void removeDatabaseFiles(const std::string& path) {
@@ -28,7 +45,6 @@ const std::string& templateFile() {
         const std::string file = processTempFile("demo_template.db");
         removeDatabaseFiles(file);
         suitedb::open(file, suitedb::OpenMode::CreateDemo);
-        std::atexit([] { removeDatabaseFiles(processTempFile("demo_template.db")); });
         return file;
     }();
     return path;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,7 +31,10 @@ class DemoSession {
     db::Database database_{"Data_Base", session_};
 };
 
-// A path for a file of this test process (tests run in parallel processes).
+// A folder of this test process alone (tests run in parallel processes), made on first use
+// and removed with everything in it when the process ends.
+const std::filesystem::path& processTempFolder();
+// A path for a file in that folder.
 std::string processTempFile(const std::string& name);
 // Removes a database file with its write-ahead log and shared-memory files.
 void removeDatabaseFiles(const std::string& path);

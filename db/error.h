@@ -13,3 +13,23 @@ class DbError : public std::runtime_error {
 };
 
 }  // namespace virno::db
+
+namespace virno::db {
+
+// A cached change that would overwrite what another user did: the row it changes or deletes
+// was changed or deleted in the database since the query read it. Nothing was written.
+class RowChangedError : public std::runtime_error {
+  public:
+    enum class Reason { Changed, Deleted };
+    explicit RowChangedError(Reason reason)
+        : std::runtime_error(reason == Reason::Changed
+                                 ? "The row was changed by another user since it was read"
+                                 : "The row was deleted by another user since it was read"),
+          reason_(reason) {}
+    Reason reason() const { return reason_; }
+
+  private:
+    Reason reason_;
+};
+
+}  // namespace virno::db

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "db/error.h"
+#include "db/stored_row.h"
 #include "engine/tokenizer.h"
 
 namespace virno::db {
@@ -662,21 +663,62 @@ UpdateStatus Query::updateStatus() const {
     return row ? row->status : UpdateStatus::Unmodified;
 }
 
-void Query::runUpdate(const StringList& statement, std::span<const Value> original,
-                      std::span<const Value> current) {
-    if (isCommentOnly(statement.text())) return;
-    engine::Statement update = database().connection().prepare(statement.text());
-    for (const std::string& name : update.parameterNames()) {
+void Query::bindRow(engine::Statement& statement, std::span<const Value> original,
+                    std::span<const Value> current) {
+    for (const std::string& name : statement.parameterNames()) {
         const bool old = name.rfind("OLD_", 0) == 0;
         Field* column = old ? findField(name.substr(4)) : nullptr;
         if (!column) column = findField(name);
         if (!column) throw DbError("Field '" + name + "' not found for the update statement");
         const auto i = static_cast<size_t>(column->index());
-        update.bind(name,
-                    old && column->name().size() + 4 == name.size() ? original[i] : current[i]);
+        statement.bind(name,
+                       old && column->name().size() + 4 == name.size() ? original[i] : current[i]);
     }
+}
+
+// Runs a statement of the update object for one row; returns the rows it changed, or nothing
+// when it is made of comments only or is a block, whose changes are not counted.
+std::optional<std::int64_t> Query::runUpdate(const StringList& statement,
+                                             std::span<const Value> original,
+                                             std::span<const Value> current) {
+    if (isCommentOnly(statement.text())) return std::nullopt;
+    engine::Statement update = database().connection().prepare(statement.text());
+    bindRow(update, original, current);
     while (update.step()) {
     }
+    // Only a plain statement counts its rows; a block's count says nothing.
+    const bool counted = update.kind() == engine::StatementKind::Insert ||
+                         update.kind() == engine::StatementKind::Update ||
+                         update.kind() == engine::StatementKind::Delete;
+    return counted ? std::optional(update.rowsChanged()) : std::nullopt;
+}
+
+// Reads the row that `change` names, binding the row's values as read from `key` (the values
+// that find it) and calls `column(field, value)` for each column the rows of this query hold.
+// Returns false when the statement names no row this way (nothing is read); throws
+// RowChangedError when the row is gone.
+bool Query::readStoredRow(const StringList& change, std::span<const Value> key,
+                          const std::function<void(const Field&, const Value&)>& column) {
+    if (isCommentOnly(change.text())) return false;
+    const std::optional<std::string> select = storedRowSelect(change.text());
+    if (!select) return false;
+    engine::Statement stored = database().connection().prepare(*select);
+    bindRow(stored, key, key);
+    if (!stored.step()) throw RowChangedError(RowChangedError::Reason::Deleted);
+    for (int i = 0; i < stored.columnCount(); ++i) {
+        if (const Field* field = findField(stored.columnName(i))) column(*field, stored.column(i));
+    }
+    stored.reset();
+    return true;
+}
+
+// Throws RowChangedError when the row that `change` is about to write was changed or deleted
+// in the database since it was read as `original`.
+void Query::checkStoredRow(const StringList& change, std::span<const Value> original) {
+    readStoredRow(change, original, [&](const Field& field, const Value& now) {
+        if (!sameStoredValue(original[static_cast<size_t>(field.index())], now))
+            throw RowChangedError(RowChangedError::Reason::Changed);
+    });
 }
 
 void Query::applyChange(UpdateStatus change, std::span<const Value> original,
@@ -687,14 +729,31 @@ void Query::applyChange(UpdateStatus change, std::span<const Value> original,
             runUpdate(updateObject_->insertSql, original, current);
             break;
         case UpdateStatus::Modified:
-            runUpdate(updateObject_->modifySql, original, current);
+        case UpdateStatus::Deleted: {
+            const StringList& statement = change == UpdateStatus::Modified
+                                              ? updateObject_->modifySql
+                                              : updateObject_->deleteSql;
+            checkStoredRow(statement, original);
+            // A statement that finds no row (one the check cannot read back) lost its row too.
+            if (runUpdate(statement, original, current) == 0)
+                throw RowChangedError(RowChangedError::Reason::Deleted);
             break;
-        case UpdateStatus::Deleted:
-            runUpdate(updateObject_->deleteSql, original, current);
-            break;
+        }
         case UpdateStatus::Unmodified:
             break;
     }
+}
+
+// The row as stored after its insert or modify was applied: what the statement's expressions
+// and the database made of the values; nothing when the modify statement cannot read it back.
+std::optional<std::vector<Value>> Query::storedAfterChange(std::span<const Value> written) {
+    std::vector<Value> stored(written.begin(), written.end());
+    const bool read =
+        readStoredRow(updateObject_->modifySql, written, [&](const Field& field, const Value& now) {
+            stored[static_cast<size_t>(field.index())] = now;
+        });
+    if (!read) return std::nullopt;
+    return stored;
 }
 
 void Query::applyUpdates() {
@@ -705,21 +764,31 @@ void Query::applyUpdates() {
     }
     std::sort(changes.begin(), changes.end(),
               [](const Row* a, const Row* b) { return a->changeOrder < b->changeOrder; });
-    for (const Row* row : changes)
+    storedAfterApply_.clear();
+    for (const Row* row : changes) {
         applyChange(row->status, original(*row), values(*row));
+        if (row->status == UpdateStatus::Deleted) continue;
+        if (auto stored = storedAfterChange(values(*row)))
+            storedAfterApply_.emplace(row->stored, std::move(*stored));
+    }
 }
 
 void Query::commitUpdates() {
     checkBrowseMode();
+    // The rows take what the database holds now that the changes are lasting.
     settleCache(UpdateStatus::Deleted, [this](Row& row) {
-        if (row.changes)
+        if (auto stored = storedAfterApply_.find(row.stored); stored != storedAfterApply_.end())
+            std::move(stored->second.begin(), stored->second.end(), original(row).begin());
+        else if (row.changes)
             std::move(row.changes->current.begin(), row.changes->current.end(),
                       original(row).begin());
     });
+    storedAfterApply_.clear();
 }
 
 void Query::cancelUpdates() {
     checkActive();
+    storedAfterApply_.clear();
     cancel();
     settleCache(UpdateStatus::Inserted, [](Row&) {});
 }

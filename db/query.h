@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/row_store.h"
@@ -252,9 +253,14 @@ class Query {
     bool updatesPending() const;
     UpdateStatus updateStatus() const;
     // Runs the update object's statements for every cached change, in the order of the changes,
-    // posting a pending edit first. A failure leaves the cache as it was. Fires no event.
+    // posting a pending edit first. Before a row is modified or deleted, the row that the
+    // statement's WHERE part names is read: it must still hold the values as read. After an
+    // insert or modify the row is read back through the modify statement, and commitUpdates()
+    // takes what the database made of it. A failure leaves the cache as it was. Fires no event.
     // DbError when closed, without an update object, or when a statement names a field the
-    // rows do not hold; DatabaseError when the database refuses a change.
+    // rows do not hold; RowChangedError when another user changed or deleted a row meanwhile,
+    // or a modify or delete statement changed no row; DatabaseError when the database refuses
+    // a change.
     void applyUpdates();
     // After the database commit: the applied changes leave the cache. DbError when closed.
     void commitUpdates();
@@ -333,8 +339,15 @@ class Query {
     void writeRow(Row& row);
     void applyChange(UpdateStatus change, std::span<const Value> original,
                      std::span<const Value> current);
-    void runUpdate(const StringList& statement, std::span<const Value> original,
-                   std::span<const Value> current);
+    void bindRow(engine::Statement& statement, std::span<const Value> original,
+                 std::span<const Value> current);
+    std::optional<std::int64_t> runUpdate(const StringList& statement,
+                                          std::span<const Value> original,
+                                          std::span<const Value> current);
+    bool readStoredRow(const StringList& change, std::span<const Value> key,
+                       const std::function<void(const Field&, const Value&)>& column);
+    void checkStoredRow(const StringList& change, std::span<const Value> original);
+    std::optional<std::vector<Value>> storedAfterChange(std::span<const Value> written);
     void fire(const Event& event);
     void notifyDataSetChanged();
     void notifyRecordChanged(Field* field);
@@ -361,6 +374,9 @@ class Query {
     bool cachedUpdates_ = false;
     UpdateSql* updateObject_ = nullptr;
     std::uint64_t changeCounter_ = 0;
+    // The rows as stored once applyUpdates() wrote them, by their values' address; they
+    // become the rows as read at commitUpdates().
+    std::unordered_map<const Value*, std::vector<Value>> storedAfterApply_;
     std::vector<DataSource*> sources_;
     // The rows_ index of each visible row, kept while no row is inserted, deleted or settled.
     mutable std::vector<size_t> visible_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "common/common.h"
+#include "db/error.h"
 #include "db/transaction.h"
 #include "engine/cleanup.h"
 #include "framework/C_EntryGrid5.h"
@@ -154,14 +155,37 @@ void TF_DetailGrid5::ExcluiRegistro(db::Query& tabela, bool confirma, int respos
     if (resposta != mrYes) return;
     if (!tabela.active() || tabela.isEmpty()) return;
     Tabela = &tabela;
-    db::runInTransaction(
-        Tabela->database(),
-        [this] {
-            Tabela->deleteRecord();
-            Tabela->applyUpdates();
-            AposGravar(true);
-        },
-        [this] { Cancela(); });
+    // The record's delete rules may wait for the user on a message box: they run before the
+    // transaction, so that no write lock is held while a person decides.
+    engine::onFailure([this] { Tabela->deleteRecord(); }, [this] { Cancela(); });
+    applyInTransaction(true, [this] { Cancela(); });
+}
+
+// Applies the cached change inside a transaction and commits; on a failure the transaction is
+// rolled back and `undo` runs. A change that another user's change or delete would overwrite
+// is refused with a message saying so.
+void TF_DetailGrid5::applyInTransaction(bool exclusao, const std::function<void()>& undo) {
+    try {
+        db::runInTransaction(
+            Tabela->database(),
+            [&] {
+                Tabela->applyUpdates();
+                AposGravar(exclusao);
+            },
+            undo);
+    } catch (const db::RowChangedError& e) {
+        // The list must show the other user's change once this one is given up: a refused
+        // delete is given up now, an edit when the user drops the input.
+        if (exclusao)
+            Tabela->refresh();
+        else
+            listaDesatualizada_ = true;
+        const bool deleted = e.reason() == db::RowChangedError::Reason::Deleted;
+        Application::Instance().MessageDlg(
+            siLang_F_DetailGrid5->String(deleted ? kIdsExcluidoPorOutro : kIdsAlteradoPorOutro),
+            TMsgDlgType::Warning, {mrOk});
+        Abort();
+    }
     Tabela->commitUpdates();
 }
 
@@ -175,19 +199,19 @@ void TF_DetailGrid5::Altera() {
 }
 
 void TF_DetailGrid5::Grava() {
-    db::runInTransaction(
-        Tabela->database(),
-        [this] {
-            Tabela->post();
-            Tabela->applyUpdates();
-            AposGravar(false);
-        },
-        [this] { Altera(); });
-    Tabela->commitUpdates();
+    // The record's rules run as the row is posted and may wait for the user on a message box:
+    // they run before the transaction, so that no write lock is held while a person decides.
+    // The database's own keys catch a record that another user saved meanwhile.
+    engine::onFailure([this] { Tabela->post(); }, [this] { Altera(); });
+    applyInTransaction(false, [this] { Altera(); });
 }
 
 void TF_DetailGrid5::Cancela() {
     Tabela->cancelUpdates();
+    if (listaDesatualizada_) {
+        listaDesatualizada_ = false;
+        Tabela->refresh();
+    }
 }
 
 void TF_DetailGrid5::ExecutaOnExit() {

@@ -32,6 +32,10 @@ class TF_DetailGrid5 : public toolkit::TForm {
     void Altera();
     void Grava();
     void Cancela();
+
+    // Language table strings of the refusals of a change that another user made stale.
+    static constexpr const char* kIdsAlteradoPorOutro = "IDS_2";
+    static constexpr const char* kIdsExcluidoPorOutro = "IDS_3";
     void ExecutaOnExit();
 
     virtual void B_NovoClick(toolkit::TComponent* sender);
@@ -87,6 +91,11 @@ class TF_DetailGrid5 : public toolkit::TForm {
     void ShowModalThenFinish();
     void FinishOpening();
     bool HasRow() const;
+    void applyInTransaction(bool exclusao, const std::function<void()>& undo);
+
+    // Set when a save was refused because another user changed the row: the list is read
+    // again when the input is dropped.
+    bool listaDesatualizada_ = false;
 };
 
 }  // namespace virno::framework

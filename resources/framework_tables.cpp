@@ -47,6 +47,16 @@ LanguageTable DetailGrid5Language() {
                           "Do you delete record?"};
     t.strings["IDS_1"] = {"Dados alterados. Deseja gravar o registro?", "Desea gravar el registro?",
                           "Do you save record?"};
+    t.strings["IDS_2"] = {
+        "O registro foi alterado por outro usuário depois que foi lido. Nada foi gravado; "
+        "abra o registro de novo para ver a alteração.",
+        "El registro fue modificado por otro usuario después de leído. No se grabó nada; "
+        "abra el registro de nuevo para ver el cambio.",
+        "The record was changed by another user after it was read. Nothing was saved; open "
+        "the record again to see the change."};
+    t.strings["IDS_3"] = {"O registro foi excluído por outro usuário. Nada foi gravado.",
+                          "El registro fue borrado por otro usuario. No se grabó nada.",
+                          "The record was deleted by another user. Nothing was saved."};
     return t;
 }
 

@@ -7,13 +7,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "db/bulk_memory.h"
 #include "db/error.h"
 #include "db/query.h"
 #include "db/row_store.h"
+#include "db/stored_row.h"
 #include "engine/error.h"
+#include "engine/tokenizer.h"
 #include "payment/U_FormaPagamentoPDV_sql.h"
 #include "suitedb/suitedb.h"
 
@@ -574,6 +577,147 @@ TEST_F(DataAccess, AFullReadOfManyRowsKeepsEveryValue) {
     q.cancel();
     expectRow(q.rowValues(1000), 1000);
     expectRow(q.rowValues(kRows - 1), kRows - 1);
+}
+
+// The row a modify or delete statement names, read back as a select; other statements name
+// no row this way.
+TEST(StoredRowSelect, ReadsTheRowThatAChangeStatementNames) {
+    const auto same = [](std::string_view sql) { return engine::emit(engine::tokenize(sql)); };
+    const struct {
+        std::string change;
+        std::optional<std::string> select;
+    } cases[] = {
+        {std::string(payment::kModifySql),
+         same("SELECT * FROM VIRNO_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = "
+              ":OLD_ID_FORMA_PAGAMENTO")},
+        {std::string(payment::kDeleteSql),
+         same("SELECT * FROM VIRNO_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = "
+              ":OLD_ID_FORMA_PAGAMENTO")},
+        {"DELETE T X WHERE X.A = :OLD_A AND (X.B = 'where' OR X.C IN (SELECT 1 FROM U WHERE D "
+         "= 2)) -- set",
+         same("SELECT * FROM T X WHERE X.A = :OLD_A AND (X.B = 'where' OR X.C IN (SELECT 1 FROM "
+              "U WHERE D = 2))")},
+        {"UPDATE T SET A = (SELECT 1 FROM U WHERE B = 2) WHERE ID = :OLD_ID",
+         same("SELECT * FROM T WHERE ID = :OLD_ID")},
+        {std::string(payment::kInsertSql), std::nullopt},
+        {"UPDATE T SET A = 1", std::nullopt},
+        {"DELETE FROM T", std::nullopt},
+        {"UPDATE T SET A = 1 WHERE", std::nullopt},
+        {"BEGIN NULL; END;", std::nullopt},
+        {"/* nada */", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        EXPECT_EQ(storedRowSelect(c.change), c.select);
+    }
+}
+
+// Another user's committed change or delete of the row, between the read and the save: the
+// save or delete writes nothing, says which, and leaves the cache as it was.
+TEST_F(DataAccess, AChangeOverAnotherUsersChangeOrDeleteWritesNothing) {
+    using Reason = RowChangedError::Reason;
+    const struct {
+        const char* otherUser;
+        bool deleting;
+        Reason reason;
+    } cases[] = {
+        {"UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET ATIVO = 0 WHERE CODIGO_FORMA_PAGAMENTO = 8", false,
+         Reason::Changed},
+        {"UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET CNPJ_PAGAMENTO = '1' WHERE "
+         "CODIGO_FORMA_PAGAMENTO = 8",
+         false, Reason::Changed},
+        {"DELETE VIRNO_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO = 8", false,
+         Reason::Deleted},
+        {"UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'B' WHERE CODIGO_FORMA_PAGAMENTO = 8",
+         true, Reason::Changed},
+        {"DELETE VIRNO_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO = 8", true,
+         Reason::Deleted},
+    };
+    auto otherUser = suitedb::open(path, suitedb::OpenMode::Existing);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.otherUser);
+        host().execute("DELETE VIRNO_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO = 8");
+        host().execute(
+            "INSERT INTO VIRNO_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, "
+            "DESCRICAO, TIPO_PAGAMENTO, ATIVO, ID_ESPECIE_COBRANCA, CODIGO_FORMA_PGTO_SEFAZ) "
+            "VALUES (108, 8, 'Boleto', 10, 1, 5, '15')");
+        Query& q = openList();
+        locateCode(q, 8);
+        if (c.deleting) {
+            q.deleteRecord();
+        } else {
+            q.edit();
+            q.fieldByName("DESCRICAO").setAsString("A");
+            q.post();
+        }
+        otherUser->execute(c.otherUser);
+        const std::string before =
+            otherUser
+                ->scalar(
+                    "SELECT COUNT(*) || MAX(DESCRICAO) || MAX(ATIVO) FROM "
+                    "VIRNO_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 108")
+                .asText();
+        database.startTransaction();
+        try {
+            q.applyUpdates();
+            ADD_FAILURE() << "applied";
+        } catch (const RowChangedError& e) {
+            EXPECT_EQ(e.reason(), c.reason);
+        }
+        database.rollback();
+        EXPECT_TRUE(q.updatesPending());
+        EXPECT_EQ(host()
+                      .scalar("SELECT COUNT(*) || MAX(DESCRICAO) || MAX(ATIVO) FROM "
+                              "VIRNO_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 108")
+                      .asText(),
+                  before);
+        q.cancelUpdates();
+    }
+}
+
+// A modify or delete that finds no row fails as a row deleted meanwhile instead of passing as
+// saved, also where the row cannot be read back first (a condition with no row to read, or a
+// statement that is not one plain UPDATE).
+TEST_F(DataAccess, AChangeThatFindsNoRowIsNoSave) {
+    const std::vector<std::string> statements[] = {
+        {"UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET DESCRICAO = :DESCRICAO",
+         "WHERE ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO AND 1 = 0"},
+        {"UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET DESCRICAO = :DESCRICAO",
+         "WHERE ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO AND :OLD_DESCRICAO IS NULL"},
+    };
+    Query& q = openList();
+    locateCode(q, 8);
+    q.edit();
+    q.fieldByName("DESCRICAO").setAsString("A");
+    q.post();
+    for (const auto& statement : statements) {
+        updates.modifySql.assign(statement);
+        EXPECT_THROW(q.applyUpdates(), RowChangedError) << statement[1];
+    }
+    EXPECT_EQ(count("DESCRICAO = 'A'"), 0);
+}
+
+// What the update statement and the database make of the saved values (a null turned into 0 by
+// the statement) is what the row holds after the commit: saved again, it is not taken for
+// another user's change.
+TEST_F(DataAccess, ARowSavedTwiceHoldsWhatTheDatabaseStored) {
+    Query& q = openList();
+    updates.modifySql.assign(std::vector<std::string>{std::string(payment::kModifySql)});
+    locateCode(q, 8);
+    for (const char* description : {"A", "B"}) {
+        SCOPED_TRACE(description);
+        q.edit();
+        q.fieldByName("DESCRICAO").setAsString(description);
+        q.fieldByName("PAGAMENTO_INTEGRADO_AUTOMACAO").clear();
+        q.post();
+        database.startTransaction();
+        q.applyUpdates();
+        database.commit();
+        q.commitUpdates();
+        EXPECT_EQ(q.fieldByName("PAGAMENTO_INTEGRADO_AUTOMACAO").asInteger(), 0);
+        EXPECT_FALSE(q.fieldByName("PAGAMENTO_INTEGRADO_AUTOMACAO").isNull());
+    }
+    EXPECT_EQ(count("DESCRICAO = 'B' AND PAGAMENTO_INTEGRADO_AUTOMACAO = 0"), 1);
 }
 
 }  // namespace

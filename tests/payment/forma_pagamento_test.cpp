@@ -38,14 +38,17 @@ using testing::TypeText;
 
 constexpr const char* kDetalhe = "TF_FormaPagamentoPDVDetalhe";
 
-// A user who also keeps every message box whole: its kind, buttons and captions.
+// A user who also keeps every message box whole: its kind, buttons and captions, and may do
+// something else while a box waits for the answer.
 class User : public testing::ScriptedUser {
   public:
     int MessageShown(const MessageInfo& message) override {
         messages.push_back(message);
+        if (whileABoxWaits) whileABoxWaits(message);
         return ScriptedUser::MessageShown(message);
     }
     std::vector<MessageInfo> messages;
+    std::function<void(const MessageInfo&)> whileABoxWaits;
 };
 
 // The three ways the record's rules refuse, as the user sees them.
@@ -725,6 +728,143 @@ TEST_F(FormaPagamento, TwoCatalogueWindowsEachEditTheirOwnRow) {
     EXPECT_EQ(stored("DESCRICAO", 8), "Boleto B");
     EXPECT_EQ(count(), 11);
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// Another user changes or deletes the row that the record window shows, and commits, before
+// the save: nothing of either is lost. The save writes nothing and says why, the window keeps
+// the input; dropped, the list shows the other user's row; opened again, the record saves.
+TEST_F(FormaPagamento, ASaveOverAnotherUsersChangeIsRefusedAndBothKeepTheirWork) {
+    const struct {
+        const char* otherUser;
+        const char* message;
+        std::string descricaoAfter;
+        std::string ativoAfter;
+        std::string historicoAfter;
+    } cases[] = {
+        {"UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET ATIVO = 0, CODIGO_HISTORICO_BANCARIO = 101 WHERE "
+         "CODIGO_FORMA_PAGAMENTO = 8",
+         framework::TF_DetailGrid5::kIdsAlteradoPorOutro, "Boleto A", "0", "101"},
+        {"DELETE VIRNO_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO = 8",
+         framework::TF_DetailGrid5::kIdsExcluidoPorOutro, "~", "~", "~"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.otherUser);
+        demo.host().execute("DELETE VIRNO_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO = 8");
+        demo.host().execute(
+            "INSERT INTO VIRNO_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, "
+            "DESCRICAO, TIPO_PAGAMENTO, ATIVO, ID_ESPECIE_COBRANCA, CODIGO_HISTORICO_BANCARIO, "
+            "CODIGO_FORMA_PGTO_SEFAZ, INCLUIR_NO_FECHAMENTO, LIQUIDA_TITULO_DATA_EMISSAO, "
+            "PAGAMENTO_INTEGRADO_AUTOMACAO) VALUES (108, 8, 'Boleto Bancário', 10, 1, 5, 105, "
+            "'15', 0, 0, 0)");
+        Application::Instance().Dispatch(browse,
+                                         [&] { browse->B_LocalizaClick(browse->B_Localiza); });
+        auto otherUser = suitedb::open(demo.path(), suitedb::OpenMode::Existing);
+        const std::string refusal = detalhe()->siLang_F_DetailGrid5->String(c.message);
+        User user;
+        user.InWindow(kDetalhe, [&](TForm& window) {
+            typeInto(detalhe()->dbedtDescricao, "Boleto A");
+            otherUser->execute(c.otherUser);
+            user.Answer(refusal, mrOk);
+            press(detalhe()->B_Grava);
+            EXPECT_TRUE(window.Showing());
+            EXPECT_EQ(detalhe()->dbedtDescricao->Text(), "Boleto A");
+            EXPECT_EQ(count("DESCRICAO = 'Boleto A'"), 0);
+            user.Answer(detalhe()->siLang_F_DetailGrid5->String("IDS_1"), mrNo);
+            window.Close();
+        });
+        goTo(browse, 8);
+        press(browse->B_Altera);
+        EXPECT_TRUE(user.Done());
+        ASSERT_GE(user.messages.size(), 1u);
+        ExpectMessage(user.messages[0], Expected(Dialog::WarningOk, refusal));
+        const bool deleted = c.descricaoAfter == "~";
+        EXPECT_EQ(listed(browse, 8), !deleted);
+        if (!deleted) {
+            goTo(browse, 8);
+            EXPECT_EQ(browse->MainTable.fieldByName("ATIVO").asString(), "0");
+            User again;
+            again.InWindow(kDetalhe, [&](TForm& window) {
+                typeInto(detalhe()->dbedtDescricao, "Boleto A");
+                press(detalhe()->B_Grava);
+                EXPECT_FALSE(window.Showing());
+            });
+            press(browse->B_Altera);
+            EXPECT_TRUE(again.Done());
+        }
+        EXPECT_EQ(stored("DESCRICAO", 8), c.descricaoAfter);
+        EXPECT_EQ(stored("ATIVO", 8), c.ativoAfter);
+        EXPECT_EQ(stored("CODIGO_HISTORICO_BANCARIO", 8), c.historicoAfter);
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A delete of a row that another user changed or deleted meanwhile deletes nothing, says why
+// and shows the list as it now stands.
+TEST_F(FormaPagamento, ADeleteOfARowAnotherUserChangedIsRefused) {
+    const struct {
+        const char* otherUser;
+        const char* message;
+        bool listedAfter;
+    } cases[] = {
+        {"UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'PIX B' WHERE "
+         "CODIGO_FORMA_PAGAMENTO = 7",
+         framework::TF_DetailGrid5::kIdsAlteradoPorOutro, true},
+        {"DELETE VIRNO_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO = 7",
+         framework::TF_DetailGrid5::kIdsExcluidoPorOutro, false},
+    };
+    auto otherUser = suitedb::open(demo.path(), suitedb::OpenMode::Existing);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.otherUser);
+        Application::Instance().Dispatch(browse,
+                                         [&] { browse->B_LocalizaClick(browse->B_Localiza); });
+        goTo(browse, 7);
+        otherUser->execute(c.otherUser);
+        User user;
+        user.Answer(detalhe()->siLang_F_DetailGrid5->String("IDS_0"), mrYes)
+            .Answer(detalhe()->siLang_F_DetailGrid5->String(c.message), mrOk);
+        press(browse->B_Exclui);
+        EXPECT_TRUE(user.Done());
+        EXPECT_EQ(listed(browse, 7), c.listedAfter);
+        EXPECT_EQ(count("CODIGO_FORMA_PAGAMENTO = 7"), c.listedAfter ? 1 : 0);
+        EXPECT_FALSE(browse->MainTable.updatesPending());
+        if (c.listedAfter) {
+            goTo(browse, 7);
+            EXPECT_EQ(browse->MainTable.fieldByName("DESCRICAO").asString(), "PIX B");
+        }
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// While a refusal waits for the user's answer, no write lock is held: another user saves.
+TEST_F(FormaPagamento, NoLockIsHeldWhileARefusalWaitsForTheUser) {
+    auto otherUser = suitedb::open(demo.path(), suitedb::OpenMode::Existing);
+    otherUser->setBusyTimeout(std::chrono::milliseconds(100));
+    User user;
+    std::vector<std::string> othersSave;
+    user.whileABoxWaits = [&](const MessageInfo&) {
+        try {
+            otherUser->begin();
+            otherUser->execute(
+                "UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'PIX B' WHERE "
+                "CODIGO_FORMA_PAGAMENTO = 7");
+            otherUser->commit();
+            othersSave.push_back("saved");
+        } catch (const std::exception& e) {
+            otherUser->rollback();
+            othersSave.push_back(e.what());
+        }
+    };
+    user.InWindow(kDetalhe, [&](TForm& window) {
+        fillValid("");  // no description of the SEFAZ means: a rule refuses
+        user.Answer("", mrOk);
+        press(detalhe()->B_Grava);
+        EXPECT_TRUE(window.Showing());
+        abandon(window);
+    });
+    press(browse->B_Novo);
+    EXPECT_TRUE(user.Done());
+    EXPECT_EQ(othersSave, std::vector<std::string>{"saved"});
+    EXPECT_EQ(stored("DESCRICAO", 7), "PIX B");
 }
 
 }  // namespace

@@ -33,20 +33,26 @@ class Scanner {
   private:
     char at(size_t i) const { return i < sql_.size() ? sql_[i] : '\0'; }
 
-    bool skipBlanksAndComments() {
+    // The offset of the first character from `i` on that is neither a blank nor in a comment.
+    size_t afterBlanksAndComments(size_t i) const {
         for (;;) {
-            while (pos_ < sql_.size() && isSpace(sql_[pos_]))
-                ++pos_;
-            if (at(pos_) == '-' && at(pos_ + 1) == '-') {
-                while (pos_ < sql_.size() && sql_[pos_] != '\n')
-                    ++pos_;
-            } else if (at(pos_) == '/' && at(pos_ + 1) == '*') {
-                const size_t end = sql_.find("*/", pos_ + 2);
-                pos_ = end == std::string_view::npos ? sql_.size() : end + 2;
+            while (i < sql_.size() && isSpace(sql_[i]))
+                ++i;
+            if (at(i) == '-' && at(i + 1) == '-') {
+                while (i < sql_.size() && sql_[i] != '\n')
+                    ++i;
+            } else if (at(i) == '/' && at(i + 1) == '*') {
+                const size_t end = sql_.find("*/", i + 2);
+                i = end == std::string_view::npos ? sql_.size() : end + 2;
             } else {
-                return pos_ < sql_.size();
+                return i;
             }
         }
+    }
+
+    bool skipBlanksAndComments() {
+        pos_ = afterBlanksAndComments(pos_);
+        return pos_ < sql_.size();
     }
 
     void add(TokenKind kind, std::string text, size_t start) {
@@ -94,15 +100,12 @@ class Scanner {
         }
     }
 
-    // "(+)" with optional blanks inside.
+    // "(+)" with optional blanks (and comments, as anywhere else) inside: written with a blank
+    // or a comment anywhere, the three characters are still the mark.
     bool outerMarkFollows() {
-        size_t i = pos_ + 1;
-        while (isSpace(at(i)))
-            ++i;
+        size_t i = afterBlanksAndComments(pos_ + 1);
         if (at(i) != '+') return false;
-        ++i;
-        while (isSpace(at(i)))
-            ++i;
+        i = afterBlanksAndComments(i + 1);
         if (at(i) != ')') return false;
         pos_ = i + 1;
         return true;
@@ -149,6 +152,32 @@ class Scanner {
 bool isOperatorSymbol(const Token& t) {
     return t.kind == TokenKind::Symbol && t.text != "(" && t.text != ")" && t.text != "," &&
            t.text != "." && t.text != ";";
+}
+
+// The first character that a token is written with.
+char firstWrittenChar(const Token& t) {
+    switch (t.kind) {
+        case TokenKind::String:
+            return '\'';
+        case TokenKind::QuotedName:
+            return '"';
+        case TokenKind::Parameter:
+            return ':';
+        default:
+            return t.text.empty() ? ' ' : t.text.front();
+    }
+}
+
+// Whether `next`, written right after `out`, would be read back as part of what stands before
+// it: a name or number running on, ":" and a name becoming a parameter, or a number taking a
+// point.
+bool runsOn(const std::string& out, TokenKind previousKind, const Token& next) {
+    if (out.empty()) return false;
+    const auto last = static_cast<unsigned char>(out.back());
+    const auto first = static_cast<unsigned char>(firstWrittenChar(next));
+    return (isWordChar(last) && isWordChar(first)) || (last == ':' && isWordChar(first)) ||
+           (last == '.' && isDigit(static_cast<char>(first))) ||
+           (previousKind == TokenKind::Number && first == '.');
 }
 
 void appendQuoted(std::string& out, const std::string& text, char quote) {
@@ -248,7 +277,8 @@ void TokenWriter::write(const Token& t) {
         const bool afterGroup = previousIsClose_ && wordish;
         const bool star =
             (previousIsStar_ && wordish) || (t.isSymbol("*") && previousKind_ == TokenKind::Word);
-        if (bothOperators || bothWordish || afterGroup || star) out_ += ' ';
+        if (bothOperators || bothWordish || afterGroup || star || runsOn(out_, previousKind_, t))
+            out_ += ' ';
     }
     switch (t.kind) {
         case TokenKind::String:

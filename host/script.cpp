@@ -156,7 +156,8 @@ KeyStroke parseKey(const std::string& word, int number) {
             return stroke;
         }
     }
-    if (name.size() >= 2 && name[0] == 'f' &&
+    // F and one or two digits: a longer number is no key, and would not fit an int.
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f' &&
         std::all_of(name.begin() + 1, name.end(),
                     [](unsigned char c) { return std::isdigit(c) != 0; })) {
         const int n = std::stoi(name.substr(1));

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds with sanitizers and warnings as errors, and runs every
-# test (benchmarks run once, briefly, as a smoke test).
+# test (benchmarks run once, briefly, as a smoke test) and then every fuzz target for 30 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-packages.sh build-essential cmake ninja-build ccache pkg-config \
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev fonts-liberation \
-  poppler-utils
+  poppler-utils clang libclang-rt-14-dev
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIRNO_SANITIZE=ON -DVIRNO_WERROR=ON
 cmake --build build/test
 ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+# The fuzz targets, a clang build of their own, each run briefly from its seed corpus.
+bash scripts/fuzz.sh

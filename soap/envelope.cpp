@@ -55,6 +55,16 @@ std::string ElementText(QXmlStreamReader& reader, std::string& error) {
     return text;
 }
 
+// Writes a text as element content. A carriage return goes as a character reference: written as
+// it is, the receiving parser would read it (and a line feed after it) as a line feed.
+void WriteText(QXmlStreamWriter& writer, const QString& text) {
+    const QList<QStringView> pieces = QStringView(text).split(u'\r');
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0) writer.writeEntityReference(QStringLiteral("#13"));
+        writer.writeCharacters(pieces[i].toString());
+    }
+}
+
 }  // namespace
 
 QByteArray BuildRequest(const InterfaceInfo& info, const Operation& operation,
@@ -77,7 +87,7 @@ QByteArray BuildRequest(const InterfaceInfo& info, const Operation& operation,
         if (auto type = WireType(kind); !type.isEmpty()) {
             writer.writeAttribute(instanceNs, "type", type);
         }
-        writer.writeCharacters(i < arguments.size() ? Q(arguments[i]) : QString());
+        WriteText(writer, i < arguments.size() ? Q(arguments[i]) : QString());
         writer.writeEndElement();
     }
     writer.writeEndDocument();

@@ -23,7 +23,7 @@ TEST(Tokenizer, LiteralsCommentsParametersAndTheOuterJoinMarker) {
         {"select 'it''s -- not a comment' from dual",
          "W:select S:it's -- not a comment W:from W:dual "},
         {"a -- comment ; 'x\n+ /* more\n */ b", "W:a Y:+ W:b "},
-        {"x.y(+) = z( + )", "W:x Y:. W:y O:(+) Y:= W:z O:(+) "},
+        {"x.y(+) = z( + ) and w(+ /* c */)", "W:x Y:. W:y O:(+) Y:= W:z O:(+) W:and W:w O:(+) "},
         {":NAME||:1 <> .5e3", "P:NAME Y:|| P:1 Y:<> N:.5e3 "},
         {"\"Descrição\" \"a\"\"b\"", "Q:Descrição Q:a\"b "},
         {"a^=b != c", "W:a Y:<> W:b Y:!= W:c "},
@@ -43,6 +43,27 @@ TEST(Tokenizer, EmitKeepsTokensApartOnlyWhereNeeded) {
     EXPECT_EQ(emit(tokenize("SELECT 1 - -1 FROM t")), "SELECT 1- -1 FROM t");
     EXPECT_EQ(emit(tokenize("SELECT 'a''b', \"x\"\"y\" FROM t")),
               "SELECT 'a''b',\"x\"\"y\" FROM t");
+}
+
+// Tokens that would run together when written side by side get a blank between them.
+TEST(Tokenizer, EmittedTokensReadBackAsTheSameTokens) {
+    const struct {
+        const char* sql;
+        const char* emitted;
+    } cases[] = {
+        {": f", ": f"},         // not the parameter :f
+        {"x . 5", "x. 5"},      // not the number .5
+        {"1 . a", "1 .a"},      // not the number 1.
+        {"a $", "a $"},         // not the name a$
+        {"t.c, :p", "t.c,:p"},  // nothing to keep apart
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.sql);
+        const std::vector<Token> tokens = tokenize(k.sql);
+        const std::string written = emit(tokens);
+        EXPECT_EQ(written, k.emitted);
+        EXPECT_EQ(kinds(tokenize(written)), kinds(tokens));
+    }
 }
 
 TEST(Tokenizer, ScriptsSplitAtSemicolonsSlashLinesAndWholeBlocks) {

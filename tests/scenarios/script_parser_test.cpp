@@ -115,6 +115,8 @@ TEST(ScriptParser, ABadLineIsRefusedWithItsNumberAndWhatIsWrong) {
         {"expect rows grid dez\n", 1, "as a whole number"},
         {"key Ctrl+Q+\n", 1, "unknown key"},
         {"key S\n", 1, "unknown key \"S\""},
+        {"key F13\n", 1, "unknown key \"F13\""},
+        {"key F3777777777\n", 1, "unknown key \"F3777777777\""},
         {"key Meta+S\n", 1, "unknown modifier \"Meta\""},
         {"expect message \"x\" press Talvez\n", 1, "presses Yes, No, Cancel or OK"},
         {"expect message \"x\" Yes\n", 1, "expects \"press\" here"},

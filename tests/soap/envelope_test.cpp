@@ -83,6 +83,21 @@ TEST(Request, PutsTheOperationInTheInterfaceNamespaceWithTypedArguments) {
                     }));
 }
 
+// Line ends inside an argument arrive as sent: the receiving parser reads a raw carriage return
+// (and a line feed after it) as a single line feed.
+TEST(Request, ArgumentsReadBackAsSent) {
+    RegisterIsDM();
+    const auto* info = FindInterface("IsDM");
+    ASSERT_NE(info, nullptr);
+    const auto& operation = *info->FindOperation("RecepcaoFechamento");
+    for (const std::string argument : {"linha 1\r\nlinha 2", "a\rb\r", "\r", "\n\t<&>"}) {
+        SCOPED_TRACE(argument);
+        const Answer answer = ParseAnswer(BuildRequest(*info, operation, {argument}));
+        ASSERT_EQ(answer.kind, Answer::Kind::Value) << answer.error;
+        EXPECT_EQ(answer.value, argument);
+    }
+}
+
 struct AnswerCase {
     const char* name;
     const char* document;

@@ -6,10 +6,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkProxy>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +20,7 @@
 #include <map>
 
 #include "soap/envelope.h"
+#include "soap/http.h"
 #include "soap/interface.h"
 
 namespace virno::soap {
@@ -34,41 +31,23 @@ std::optional<bool> Result::Boolean() const {
 
 namespace {
 
-// How much of a reply Qt buffers before it waits for us to take it: what a reply holds at a time
-// stays small while we count its bytes against the cap.
-constexpr qint64 kReplyBufferBytes = 64 * 1024;
-
 // One call in flight. Its connections all use `context`, so cutting them is deleting it.
 struct PendingCall {
     std::function<void(Result)> done;
     std::string label;  // "IsDM.statusWS"
     std::chrono::milliseconds limit{};
-    // The timer ends the call when the event loop runs; the deadline also stops a reply whose
-    // data keeps the loop too busy to get to the timer.
+    // The timer ends the call when the event loop gets to it; the deadline also ends an answer
+    // whose data keeps the loop too busy to get to the timer.
     QDeadlineTimer deadline;
-    QByteArray received;  // what arrived so far of the reply being read
     std::string wsdlLocation, service, port;
+    std::string target;  // the address the call posts to
     std::string resultKind;
     QByteArray body;
     QByteArray action;
     QObject* context = nullptr;
-    QTimer* timer = nullptr;
-    QNetworkReply* reply = nullptr;
+    QTimer* timer = nullptr;  // the whole call's limit
+    std::unique_ptr<HttpExchange> exchange;
 };
-
-std::string ReplyError(QNetworkReply* reply, const std::string& what) {
-    auto url = reply->request().url().toString().toStdString();
-    switch (reply->error()) {
-        case QNetworkReply::ConnectionRefusedError:
-            return what + " at " + url + ": connection refused";
-        case QNetworkReply::RemoteHostClosedError:
-            return what + " at " + url + ": the connection was closed without an answer";
-        case QNetworkReply::HostNotFoundError:
-            return what + " at " + url + ": host not found";
-        default:
-            return what + " at " + url + ": " + reply->errorString().toStdString();
-    }
-}
 
 std::string TooLarge(const std::string& what) {
     return what + " is larger than " + std::to_string(kMaxDocumentBytes) + " bytes";
@@ -76,10 +55,8 @@ std::string TooLarge(const std::string& what) {
 
 // A plain request: no compression, so the bytes counted against the cap are the bytes received
 // and a small compressed reply cannot unfold into a huge one.
-QNetworkRequest PlainRequest(const QUrl& url) {
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept-Encoding", "identity");
-    return request;
+HttpRequest PlainRequest(const QUrl& url, QByteArray method) {
+    return {url, std::move(method), {{"Accept-Encoding", "identity"}}, {}};
 }
 
 // Closes a file descriptor when it goes.
@@ -121,21 +98,26 @@ QByteArray ReadLocalDocument(const QString& path) {
     }
 }
 
-int HttpStatus(QNetworkReply* reply) {
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+std::string HttpStatusText(const HttpOutcome& answer) {
+    auto text = "HTTP status " + std::to_string(answer.status);
+    if (!answer.reason.isEmpty()) text += " " + answer.reason.toStdString();
+    return text;
 }
 
-std::string HttpStatusText(QNetworkReply* reply) {
-    auto phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    auto text = "HTTP status " + std::to_string(HttpStatus(reply));
-    if (!phrase.isEmpty()) text += " " + phrase.toStdString();
-    return text;
+bool IsRedirect(const HttpOutcome& answer) {
+    return answer.status >= 300 && answer.status < 400;
+}
+
+// A redirect's status and where it points, for the error of the call it ends.
+std::string RedirectText(const HttpOutcome& answer) {
+    auto text = HttpStatusText(answer);
+    if (!answer.location.isEmpty()) text += " to " + answer.location.toStdString();
+    return text + ": " + kRedirectNotFollowed;
 }
 
 }  // namespace
 
 struct Client::Impl {
-    std::unique_ptr<QNetworkAccessManager> manager;
     bool wsdlMode = false;
     std::string wsdlLocation, service, port, address;
     std::chrono::milliseconds timeout{10000};
@@ -149,26 +131,8 @@ struct Client::Impl {
         }
     }
 
-    QNetworkAccessManager& Manager() {
-        if (!manager) {
-            manager = std::make_unique<QNetworkAccessManager>();
-            // The registers are reached directly; a proxy from the environment has no business
-            // between the back office and its point-of-sale terminals.
-            manager->setProxy(QNetworkProxy::NoProxy);
-        }
-        return *manager;
-    }
-
     void Finish(PendingCall* call, Result result, bool releasing = false) {
-        if (call->reply != nullptr) {
-            QObject::disconnect(call->reply, nullptr, call->context, nullptr);
-            call->reply->abort();
-            if (releasing) {
-                delete call->reply;
-            } else {
-                call->reply->deleteLater();
-            }
-        }
+        call->exchange.reset();
         call->timer->stop();
         if (releasing) {
             delete call->context;
@@ -189,43 +153,28 @@ struct Client::Impl {
                                      std::to_string(call->limit.count()) + " ms"));
     }
 
-    // Reads `reply` into the call's buffer as it arrives; `complete` runs once all of it arrived
-    // within the size cap and the time limit. A reply that announces or brings more than the cap
-    // ends the call with `tooLarge` as soon as that is known, the rest unread.
-    void Receive(PendingCall* call, QNetworkReply* reply, std::string tooLarge,
-                 void (Impl::*complete)(PendingCall*)) {
-        call->reply = reply;
-        call->received.clear();
-        reply->setReadBufferSize(kReplyBufferBytes);
-        QObject::connect(
-            reply, &QNetworkReply::metaDataChanged, call->context, [this, call, tooLarge] {
-                auto announced = call->reply->header(QNetworkRequest::ContentLengthHeader);
-                if (announced.isValid() && announced.toULongLong() > kMaxDocumentBytes) {
-                    Finish(call, Result::Failure(tooLarge));
+    // Sends `request` for the call; `complete` gets its final answer, whole and within the size
+    // cap. A body over the cap ends the call with `tooLarge` as soon as that is known, the rest
+    // unread; a failed exchange ends it with its reason after `what`.
+    void Exchange(PendingCall* call, const HttpRequest& request, std::string what,
+                  std::string tooLarge, void (Impl::*complete)(PendingCall*, const HttpOutcome&)) {
+        call->exchange = std::make_unique<HttpExchange>(
+            request, kMaxDocumentBytes, call->deadline,
+            [this, call, what = std::move(what), tooLarge = std::move(tooLarge),
+             complete](HttpOutcome answer) {
+                largestHeld = std::max(largestHeld, call->exchange->BodyBytes());
+                call->exchange.reset();
+                switch (answer.kind) {
+                    case HttpOutcome::Kind::Failed:
+                        return Finish(call, Result::Failure(what + ": " + answer.error));
+                    case HttpOutcome::Kind::TooLarge:
+                        return Finish(call, Result::Failure(tooLarge));
+                    case HttpOutcome::Kind::TimeUp:
+                        return TimeUp(call);
+                    case HttpOutcome::Kind::Answered:
+                        return (this->*complete)(call, answer);
                 }
             });
-        QObject::connect(reply, &QNetworkReply::readyRead, call->context,
-                         [this, call, tooLarge] { TakeArrived(call, tooLarge); });
-        QObject::connect(reply, &QNetworkReply::finished, call->context,
-                         [this, call, tooLarge, complete] {
-                             if (TakeArrived(call, tooLarge)) (this->*complete)(call);
-                         });
-    }
-
-    // Moves what arrived of the call's reply into its buffer; false when that ended the call.
-    bool TakeArrived(PendingCall* call, const std::string& tooLarge) {
-        if (call->deadline.hasExpired()) {
-            TimeUp(call);
-            return false;
-        }
-        auto arrived = call->reply->bytesAvailable();
-        if (static_cast<std::size_t>(call->received.size() + arrived) > kMaxDocumentBytes) {
-            Finish(call, Result::Failure(tooLarge));
-            return false;
-        }
-        call->received += call->reply->read(arrived);
-        largestHeld = std::max(largestHeld, static_cast<std::size_t>(call->received.size()));
-        return true;
     }
 
     void LoadWsdl(PendingCall* call) {
@@ -235,9 +184,9 @@ struct Client::Impl {
         QUrl url(QString::fromStdString(call->wsdlLocation));
         auto scheme = url.scheme().toLower();
         if (scheme == "http" || scheme == "https") {
-            return Receive(call, Manager().get(PlainRequest(url)),
-                           TooLarge(call->label + ": the WSDL at " + call->wsdlLocation),
-                           &Impl::OnWsdl);
+            return Exchange(
+                call, PlainRequest(url, "GET"), call->label + ": WSDL at " + call->wsdlLocation,
+                TooLarge(call->label + ": the WSDL at " + call->wsdlLocation), &Impl::OnWsdl);
         }
         auto path =
             scheme == "file" ? url.toLocalFile() : QString::fromStdString(call->wsdlLocation);
@@ -252,20 +201,14 @@ struct Client::Impl {
         Resolve(call, document);
     }
 
-    void OnWsdl(PendingCall* call) {
-        auto* reply = std::exchange(call->reply, nullptr);
-        reply->deleteLater();
-        int status = HttpStatus(reply);
-        if (status >= 400) {
-            return Finish(call, Result::Failure(call->label + ": WSDL at " + call->wsdlLocation +
-                                                ": " + HttpStatusText(reply)));
+    void OnWsdl(PendingCall* call, const HttpOutcome& answer) {
+        const auto where = call->label + ": WSDL at " + call->wsdlLocation + ": ";
+        if (IsRedirect(answer)) return Finish(call, Result::Failure(where + RedirectText(answer)));
+        if (answer.status >= 300) {
+            return Finish(call, Result::Failure(where + HttpStatusText(answer)));
         }
-        if (reply->error() != QNetworkReply::NoError) {
-            return Finish(call, Result::Failure(ReplyError(reply, call->label + ": WSDL")));
-        }
-        auto document = std::exchange(call->received, {});
-        wsdlCache[call->wsdlLocation] = document;
-        Resolve(call, document);
+        wsdlCache[call->wsdlLocation] = answer.body;
+        Resolve(call, answer.body);
     }
 
     void Resolve(PendingCall* call, const QByteArray& document) {
@@ -283,29 +226,26 @@ struct Client::Impl {
             return Finish(
                 call, Result::Failure(call->label + ": \"" + target + "\" is not an http address"));
         }
-        auto request = PlainRequest(url);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "text/xml; charset=utf-8");
-        request.setRawHeader("SOAPAction", "\"" + call->action + "\"");
-        Receive(call, Manager().post(request, call->body),
-                TooLarge(call->label + " at " + target + ": the answer"), &Impl::OnAnswer);
+        call->target = target;
+        auto request = PlainRequest(url, "POST");
+        request.headers.emplace_back("Content-Type", "text/xml; charset=utf-8");
+        request.headers.emplace_back("SOAPAction", "\"" + call->action + "\"");
+        request.body = call->body;
+        Exchange(call, request, call->label + " at " + target,
+                 TooLarge(call->label + " at " + target + ": the answer"), &Impl::OnAnswer);
     }
 
-    void OnAnswer(PendingCall* call) {
-        auto* reply = std::exchange(call->reply, nullptr);
-        reply->deleteLater();
-        auto where = call->label + " at " + reply->request().url().toString().toStdString();
-        int status = HttpStatus(reply);
-        if (status == 0 && reply->error() != QNetworkReply::NoError) {
-            return Finish(call, Result::Failure(ReplyError(reply, call->label)));
-        }
-        auto answer = ParseAnswer(std::exchange(call->received, {}));
+    void OnAnswer(PendingCall* call, const HttpOutcome& reply) {
+        auto where = call->label + " at " + call->target;
+        // Whatever its body says, a redirect is not the register's answer.
+        if (IsRedirect(reply))
+            return Finish(call, Result::Failure(where + ": " + RedirectText(reply)));
+        auto answer = ParseAnswer(reply.body);
         if (answer.kind == Answer::Kind::Fault) {
             return Finish(call, Result::Failure(where + ": SOAP fault: " + answer.error));
         }
-        if (status >= 400)
+        if (reply.status >= 300) {
             return Finish(call, Result::Failure(where + ": " + HttpStatusText(reply)));
-        if (reply->error() != QNetworkReply::NoError) {
-            return Finish(call, Result::Failure(ReplyError(reply, call->label)));
         }
         if (answer.kind == Answer::Kind::Invalid) {
             return Finish(call, Result::Failure(where + ": " + answer.error));

@@ -16,6 +16,11 @@ namespace virno::soap {
 // cannot exhaust the memory of the back office (which asks many registers at once).
 inline constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
 
+// Part of the error of a call whose service answered with a redirect (3xx). A register's service
+// answers at the address its WSDL gives; one that sends the client elsewhere counts as down,
+// whatever the other address would say.
+inline constexpr const char* kRedirectNotFollowed = "redirects are not followed";
+
 // A failed synchronous call; what() says why.
 class SoapError : public std::runtime_error {
   public:

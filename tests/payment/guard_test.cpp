@@ -1,11 +1,16 @@
 // The change guard against the demo registers, their web services simulated on loopback.
 #include <gtest/gtest.h>
 
+#include <QtGui/QCursor>
+#include <QtWidgets/QApplication>
+
 #include <chrono>
+#include <optional>
 
 #include "engine/error.h"
 #include "payment/U_CaixaPDV.h"
 #include "soap/interface.h"
+#include "tests/soap/hostile_server.h"
 #include "tests/support/demo_session.h"
 #include "tests/support/registers.h"
 #include "tests/support/resident_memory.h"
@@ -35,6 +40,15 @@ class Guard : public ::testing::Test {
         const std::string name = "r" + std::to_string(key);
         ASSERT_TRUE(sim.AddRegister(name, behaviour, "IsDMservice", port));
         testing::PointRegisterAt(demo.host(), key, sim, name);
+    }
+    // Points register `key`'s web service (its WSDL and its address) at a hostile `server`.
+    void pointAt(int key, const soap::hostile::HostileServer& server) {
+        demo.host().execute(
+            "UPDATE VIRNO_PDV.PDV SET WS_WSZOLK_HOST = :H, WS_WSZOLK_URL = :U WHERE "
+            "SEQUENCIAL_PDV = :K",
+            {{"H", engine::Value(server.Url("/wsdl"))},
+             {"U", engine::Value(server.Url("/soap"))},
+             {"K", engine::Value(key)}});
     }
     void openCash(int key) { testing::OpenCash(demo.host(), key); }
     // A coupon of the register's own store, linked to no closing.
@@ -153,6 +167,56 @@ TEST_F(Guard, ServicesWithOversizedAnswersAreDownAndNotRead) {
     ASSERT_EQ(user.Seen().size(), 1u);
     EXPECT_TRUE(user.Seen()[0].ends_with(" Empresa:1")) << user.Seen()[0];
     EXPECT_FALSE(WebServiceAtivoPDV(21));
+}
+
+TEST_F(Guard, ARegisterThatRedirectsIsDown) {
+    // Followed, each redirect would reach a service that says true.
+    for (int status : {302, 307}) {
+        SCOPED_TRACE(status);
+        soap::hostile::HostileServer server(soap::hostile::Redirect(status, sim.WsdlUrl("r13")));
+        ASSERT_TRUE(server.Listen());
+        pointAt(14, server);
+        ScriptedUser user;
+        user.Answer(std::string(kDown) + "\rPDV: 4 Empresa:1", toolkit::mrOk);
+        EXPECT_TRUE(ExisteCaixaAbertoPDV(0));
+        EXPECT_EQ(user.Seen().size(), 1u);
+        EXPECT_FALSE(WebServiceAtivoPDV(14));
+        EXPECT_EQ(sim.WsdlRequests("r13"), 1);  // the walk's own call to register 13
+        setService(13, "true");                 // counts from zero again
+    }
+}
+
+TEST_F(Guard, AFloodingServiceIsDownWithinTheTimeLimit) {
+    // Tiny chunks without end: within the size cap for longer than the limit of 1 s.
+    soap::hostile::HostileServer server({soap::hostile::ChunkedHead(), "1\r\nx\r\n", -1, {}});
+    ASSERT_TRUE(server.Listen());
+    pointAt(14, server);
+    ScriptedUser user;
+    user.Answer(std::string(kDown) + "\rPDV: 4 Empresa:1", toolkit::mrOk);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ExisteCaixaAbertoPDV(0));
+    // A correctness bound: the limit and one second, the clients' release included.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(user.Seen().size(), 1u);
+}
+
+TEST_F(Guard, TheWaitCursorShowsWhileTheRegistersAreAsked) {
+    soap::hostile::HostileServer server(soap::hostile::Redirect(302, sim.WsdlUrl("r14")));
+    ASSERT_TRUE(server.Listen());
+    pointAt(14, server);
+    std::optional<toolkit::TScreenCursor> during;
+    std::optional<Qt::CursorShape> shape;
+    server.OnRequest([&during, &shape] {
+        during = toolkit::Screen::Cursor();
+        if (const QCursor* cursor = QApplication::overrideCursor()) shape = cursor->shape();
+    });
+    ScriptedUser user;
+    user.Answer(std::string(kDown) + "\rPDV: 4 Empresa:1", toolkit::mrOk);
+    EXPECT_TRUE(ExisteCaixaAbertoPDV(0));
+    EXPECT_EQ(during, toolkit::TScreenCursor::HourGlass);
+    EXPECT_EQ(shape, Qt::WaitCursor);
+    EXPECT_EQ(toolkit::Screen::Cursor(), toolkit::TScreenCursor::Default);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(Guard, TheTimeLimitSettingFallsBackToTenSecondsWhenUnsetOrOutOfRange) {

@@ -193,6 +193,7 @@ void TF_PesquisaGlobal::SetPattern() {
 }
 
 void TF_PesquisaGlobal::B_PesquisaClick(TComponent*) {
+    RefuseOverlongWord(Word_Search->Text());
     SetPattern();
     reopen(Query);
 }

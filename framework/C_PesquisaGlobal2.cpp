@@ -155,6 +155,7 @@ void TF_PesquisaGlobal2::FormShow(TComponent*) {
 
 // The case mode changes the word only: the column is compared as it stands.
 void TF_PesquisaGlobal2::B_PesquisaClick(TComponent*) {
+    RefuseOverlongWord(Word_Search->Text());
     WaitCursor wait;
     const CaixaPesquisa caixa = CaixaDe(RadioMaiuscula, RadioMinuscula);
     WriteSearchLine(Query.sql(),

@@ -1,8 +1,10 @@
 #include "framework/C_PesquisaGlobal5.h"
 
+#include <QString>
 #include <stdexcept>
 
 #include "engine/cleanup.h"
+#include "engine/text.h"
 #include "framework/C_EntryGrid5.h"
 #include "toolkit/application.h"
 
@@ -28,6 +30,19 @@ std::optional<size_t> lastMarkerLine(const std::vector<std::string>& lines,
 }
 
 }  // namespace
+
+std::string TextoPesquisaMuitoLonga() {
+    return QString::fromUtf8(kPesquisaMuitoLonga.data(), std::ssize(kPesquisaMuitoLonga))
+        .arg(kPesquisaMaximoCaracteres)
+        .toStdString();
+}
+
+void RefuseOverlongWord(std::string_view word) {
+    const size_t characters = engine::decodeUtf8(TrimBlanks(word)).size();
+    if (characters <= static_cast<size_t>(kPesquisaMaximoCaracteres)) return;
+    Application::Instance().MessageDlg(TextoPesquisaMuitoLonga(), TMsgDlgType::Error, {mrOk});
+    Abort();
+}
 
 std::string TrimBlanks(std::string_view text) {
     size_t begin = 0, end = text.size();
@@ -348,6 +363,7 @@ std::string TF_PesquisaGlobal5::ColumnExpression(CaixaPesquisa caixa) const {
 }
 
 void TF_PesquisaGlobal5::B_LocalizaClick(TComponent*) {
+    RefuseOverlongWord(Word_Search->Text());
     {
         WaitCursor wait;
         const CaixaPesquisa caixa = CaixaDe(RadioMaiuscula, RadioMinuscula);

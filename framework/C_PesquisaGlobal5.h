@@ -33,6 +33,14 @@ std::string SqlTextLiteral(std::string_view text);
 // operator compares with itself.
 std::string PredicadoPesquisa(const std::string& operador, const std::string& palavra);
 
+// The error box that refuses a search word too long, its limit written in.
+std::string TextoPesquisaMuitoLonga();
+// A search word longer than kPesquisaMaximoCaracteres (counted without its leading and trailing
+// blanks) would make the database refuse the search with its own error: the error box
+// TextoPesquisaMuitoLonga shows with OK instead, and the search ends with the silent abort before
+// the statement changes, so the list stays as it was.
+void RefuseOverlongWord(std::string_view word);
+
 // The case of a search: the word upper-cased, lower-cased or as typed.
 enum class CaixaPesquisa { Maiuscula, Minuscula, Identica };
 std::string WordInCase(CaixaPesquisa caixa, const std::string& word);

@@ -29,6 +29,14 @@ inline constexpr std::string_view kColunaRowId = "ROWID";
 // The error of a search without a column to search in.
 inline constexpr std::string_view kNenhumaColuna = "Nenhuma coluna selecionada para a pesquisa.";
 
+// The longest search word, in characters, without its leading and trailing blanks. The word goes
+// into a LIKE pattern, which the database refuses past 50,000 bytes (ORA-01704); a few hundred
+// characters of up to four bytes each stay far below that and far beyond any real search.
+inline constexpr int kPesquisaMaximoCaracteres = 200;
+// The error box of a longer word; %1 stands for kPesquisaMaximoCaracteres.
+inline constexpr std::string_view kPesquisaMuitoLonga =
+    "Texto de pesquisa muito longo (máximo de %1 caracteres).";
+
 // The dialogs' caption (the same for the three variants).
 inline constexpr std::string_view kPesquisaCaption = "Pesquisa ";
 

@@ -1,9 +1,11 @@
 #include "framework/U_Erro.h"
 
+#include <QString>
 #include <memory>
 
 #include "db/query.h"
 #include "engine/cleanup.h"
+#include "engine/text.h"
 #include "framework/C_Global_Form5.h"
 #include "framework/U_ProcessarContabilizacaoInconsistencia.h"
 #include "resources/language_tables.h"
@@ -39,6 +41,15 @@ std::string normalizedLines(const std::string& text) {
 }
 
 }  // namespace
+
+std::string CutErrorText(const std::string& text) {
+    if (text.size() <= kErroTextoMaximoBytes) return text;
+    // Whole characters only: one cut in two would show as a broken one.
+    const std::string kept = engine::encodeUtf8(engine::decodeUtf8(text), kErroTextoMaximoBytes);
+    const QString mark = QString::fromUtf8(kErroTextoCortado.data(), std::ssize(kErroTextoCortado))
+                             .arg(static_cast<qulonglong>(text.size() - kept.size()));
+    return kept + mark.toStdString();
+}
 
 TF_Erro::TF_Erro(TComponent* owner, std::string name) : TForm(owner, std::move(name)) {
     SetCaption("Mensagem");
@@ -96,14 +107,15 @@ void TF_Erro::Translate(TComponent*, const std::exception& error) {
     ShowModal();
 }
 
-// The database's text for the raw text, in the text area. The query lives for this one
-// statement and goes on every path, a failure included.
+// The database's text for the raw text, in the text area: a message of its own whole, the raw
+// text it echoes when it has none cut. The query lives for this one statement and goes on every
+// path, a failure included.
 void TF_Erro::ShowTranslation(const std::string& raw) {
     db::Query query("Data_Base");
     query.sql().setText(kMensagemErroSql);
     query.paramByName("1").setAsString(raw);
     query.open();
-    Memo1->SetText(normalizedLines(query.fieldByName("mensagem").asString()));
+    Memo1->SetText(CutErrorText(normalizedLines(query.fieldByName("mensagem").asString())));
 }
 
 // The database records the accounting inconsistencies, the window lists them, and the database
@@ -139,7 +151,7 @@ void TF_Erro::Copiarinformaestcnicas1Click(TComponent*) {
         text += line + crlf;
     text += crlf + crlf;
     text += "****** Mensagem Técnica ******" + crlf;
-    text += MensagemTecnica + crlf;
+    text += CutErrorText(MensagemTecnica) + crlf;
     Clipboard::SetText(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "framework/U_Erro_sql.h"
 #include "toolkit/controls.h"
@@ -34,7 +35,7 @@ class TF_Erro : public toolkit::TForm {
     toolkit::TMenuItem* Fechar1;
     toolkit::TsiLang* siLang;
 
-    // The raw text of the last error that took the ordinary path.
+    // The raw text of the last error that took the ordinary path, whole; the copy cuts it.
     std::string MensagemTecnica;
 
     // The application's exception handler. Returns once the window it opened is closed. A
@@ -43,13 +44,25 @@ class TF_Erro : public toolkit::TForm {
 
     // Closes the window with the OK result (the OK button and "Fechar").
     virtual void SpeedButton1Click(toolkit::TComponent* sender);
-    // Puts the message shown and the technical message on the clipboard.
+    // Puts the message shown and the technical message (cut as CutErrorText cuts) on the
+    // clipboard.
     virtual void Copiarinformaestcnicas1Click(toolkit::TComponent* sender);
 
   private:
     void ShowTranslation(const std::string& raw);
     void RecordInconsistencies();
 };
+
+// The most of a failure's text, in bytes, that the window shows and that the technical message
+// copies: a failing statement of hundreds of kilobytes would only swamp the window and the
+// clipboard. What goes beyond is left out, with the mark kErroTextoCortado after what stays.
+inline constexpr size_t kErroTextoMaximoBytes = 4096;
+// The mark of a cut text on a line of its own; %1 stands for the bytes left out.
+inline constexpr std::string_view kErroTextoCortado = "\n... (mais %1 bytes)";
+
+// A text of at most kErroTextoMaximoBytes as it is; a longer one cut there, back to where a
+// character starts, followed by the mark kErroTextoCortado.
+std::string CutErrorText(const std::string& text);
 
 // The marker of an error of the database's online accounting in an error's raw text.
 inline constexpr const char* kOnlineAccountingMarker = "CTB_ONLINE";

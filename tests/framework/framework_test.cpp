@@ -165,7 +165,17 @@ class DemoDatabaseTest : public ::testing::Test {
     TF_Erro* erro = nullptr;
 };
 
-class FrameworkErrors : public DemoDatabaseTest {};
+class FrameworkErrors : public DemoDatabaseTest {
+  protected:
+    // The database's own message for a repeated payment-method code.
+    std::string codeConstraintMessage() {
+        return host()
+            .scalar(
+                "SELECT MENSAGEM FROM VIRNO.ERRO_MENSAGEM WHERE PADRAO = "
+                "'UK_FORMA_PAGAMENTO_CODIGO'")
+            .asText();
+    }
+};
 class FrameworkSingleFormGrid : public DemoDatabaseTest {};
 
 // A kind derived from the classic grid, which the Enter rule treats as one.
@@ -225,12 +235,7 @@ TEST_F(FrameworkSingleFormGrid, EnterSelectsTheNextColumnOfTheSameRowAndWraps) {
 }
 
 TEST_F(FrameworkErrors, TheTranslationShowsAndCopiesWithTheTechnicalMessage) {
-    const std::string constraint =
-        host()
-            .scalar(
-                "SELECT MENSAGEM FROM VIRNO.ERRO_MENSAGEM WHERE PADRAO = "
-                "'UK_FORMA_PAGAMENTO_CODIGO'")
-            .asText();
+    const std::string constraint = codeConstraintMessage();
     struct Case {
         std::string raw;
         std::vector<std::string> shown;
@@ -261,6 +266,60 @@ TEST_F(FrameworkErrors, TheTranslationShowsAndCopiesWithTheTechnicalMessage) {
             expected += line + "\r\n";
         expected += "\r\n\r\n****** Mensagem Técnica ******\r\n" + c.raw + "\r\n";
         EXPECT_EQ(copied, expected);
+    }
+}
+
+// What a text comes to when cut: its first `kept` bytes and the mark of the rest.
+std::string cutAt(const std::string& text, size_t kept) {
+    const QString mark = QString::fromStdString(std::string(kErroTextoCortado))
+                             .arg(static_cast<qulonglong>(text.size() - kept));
+    return text.substr(0, kept) + mark.toStdString();
+}
+
+std::string withCrLf(const std::string& text) {
+    return QString::fromStdString(text).replace("\n", "\r\n").toStdString();
+}
+
+TEST_F(FrameworkErrors, AHugeFailureIsShownAndCopiedCut) {
+    const std::string constraint = codeConstraintMessage();
+    std::string statement = "INSERT INTO VIRNO_PDV.FORMA_PAGAMENTO (DESCRICAO) VALUES ('";
+    statement += std::string(200 * 1024, 'x') + "')";
+    std::string accented = "x";  // every "é" then starts at an odd byte: 4096 falls inside one
+    for (int i = 0; i < 100'000; ++i)
+        accented += "é";
+    struct Case {
+        const char* what;
+        std::string raw;
+        std::string shown;
+        std::string technical;
+    };
+    const std::string tooLong = "ORA-01704: string literal too long\n" + statement;
+    const std::string unique =
+        "ORA-00001: unique constraint (VIRNO_PDV.UK_FORMA_PAGAMENTO_CODIGO) violated\n" + statement;
+    const Case cases[] = {
+        {"the raw text shown: cut", tooLong, cutAt(tooLong, kErroTextoMaximoBytes),
+         cutAt(tooLong, kErroTextoMaximoBytes)},
+        {"cut before a character, not inside it", accented,
+         cutAt(accented, kErroTextoMaximoBytes - 1), cutAt(accented, kErroTextoMaximoBytes - 1)},
+        {"the database's own message whole", unique, constraint,
+         cutAt(unique, kErroTextoMaximoBytes)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string shown, copied;
+        ScriptedUser user;
+        user.InWindow("TF_Erro", [&](TForm&) {
+            shown = erro->Memo1->Text();
+            erro->Copiarinformaestcnicas1->Click();
+            copied = Clipboard::Text();
+            erro->SpeedButton1->Click();
+        });
+        fail(std::runtime_error(c.raw));
+        EXPECT_EQ(erro->MensagemTecnica, c.raw);  // kept whole; only the window and copy cut it
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(copied, "****** Mensagem Exibida ******\r\n" + withCrLf(c.shown) +
+                              "\r\n\r\n\r\n****** Mensagem Técnica ******\r\n" + c.technical +
+                              "\r\n");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "framework/C_EntryGrid5.h"
@@ -406,6 +407,93 @@ TEST_F(Pesquisa, Variant2ConfirmsWithEnterInTheGrid) {
     });
     EXPECT_EQ(code(dialog2->Open(kSqlNomes, 1, 2, 1, true)), 6);
     EXPECT_EQ(dialog2->Query.sql().lines().back(), "ORDER BY \"Nome\"");
+}
+
+// Each dialog kind as a long-word search meets it: how it opens, its search box and its case
+// mode that keeps the word (variant 2's box upper-cases what is typed).
+struct DialogKind {
+    const char* window;
+    std::function<void()> open;
+    TEdit* word;
+    db::Query* query;
+    TRadioButton* caseMode;  // none for variant 1
+};
+
+// A word of `count` characters of `text` each, between blanks that the search trims.
+std::string repeated(std::string_view text, int count) {
+    std::string word = " ";
+    for (int i = 0; i < count; ++i)
+        word += text;
+    return word + " ";
+}
+
+// A word past the limit is refused with the dialog's error box before the statement changes; a
+// word at the limit (counted in characters, not bytes) still searches. Without the limit the
+// 100,000 accented characters (of which the box keeps 32,767 characters, some 65,000 bytes) would
+// make the database refuse the LIKE pattern with its own error.
+TEST_F(Pesquisa, AWordPastTheLimitIsRefusedAndTheListStays) {
+    dialog1->Query.sql().setText(
+        "SELECT CODIGO, NOME FROM VIRNO.TESTE_PESQUISA\nWHERE UPPER(NOME) LIKE :WordSearch");
+    dialog1->PermitePesquisa = true;
+    const DialogKind kinds[] = {
+        {"TF_PesquisaGlobal", [&] { dialog1->Open(); }, dialog1->Word_Search, &dialog1->Query,
+         nullptr},
+        {"TF_PesquisaGlobal2", [&] { dialog2->Open(kSql, 1, 2, 1, true); }, dialog2->Word_Search,
+         &dialog2->Query, dialog2->RadioMinuscula},
+        {"TF_PesquisaGlobal5", [&] { dialog5->Open(kSql, 1, 2, Contendo, true, ""); },
+         dialog5->Word_Search, &dialog5->Query, dialog5->RadioMaiuscula},
+    };
+    const struct {
+        const char* what;
+        std::string word;
+        bool refused;
+    } cases[] = {
+        {"100,000 characters", repeated("é", 100'000), true},
+        {"one past the limit", repeated("a", kPesquisaMaximoCaracteres + 1), true},
+        {"at the limit", repeated("é", kPesquisaMaximoCaracteres), false},
+    };
+    for (const DialogKind& kind : kinds) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(kind.window) + ": " + k.what);
+            int rowsBefore = -1, rowsAfter = -1;
+            std::string sqlBefore, sqlAfter, patternBefore, patternAfter;
+            auto pattern = [&] {
+                db::Param* param = kind.query->findParam(std::string(kParametroWordSearch));
+                return param ? param->value().asText() : std::string();
+            };
+            auto search = [&](const std::string& word) {
+                kind.word->SetFocus();
+                kind.word->SetText(word);
+                PressKey(Qt::Key_Return);
+            };
+            ScriptedUser user;
+            user.InWindow(kind.window, [&](TForm& f) {
+                if (kind.caseMode) kind.caseMode->SetChecked(true);
+                search("e");  // several rows
+                rowsBefore = kind.query->recordCount();
+                sqlBefore = kind.query->sql().text();
+                patternBefore = pattern();
+                if (k.refused) user.Answer(TextoPesquisaMuitoLonga(), mrOk);
+                search(k.word);
+                EXPECT_TRUE(f.Showing());
+                rowsAfter = kind.query->recordCount();
+                sqlAfter = kind.query->sql().text();
+                patternAfter = pattern();
+                f.SetModalResult(mrCancel);
+            });
+            kind.open();
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            errors.clear();
+            EXPECT_GT(rowsBefore, 1);
+            if (k.refused) {
+                EXPECT_EQ(rowsAfter, rowsBefore);
+                EXPECT_EQ(sqlAfter, sqlBefore);
+                EXPECT_EQ(patternAfter, patternBefore);
+            } else {
+                EXPECT_EQ(rowsAfter, 0);  // searched: no name holds the word
+            }
+        }
+    }
 }
 
 class Pesquisa1 : public Pesquisa {

@@ -3,12 +3,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+
+#include <unistd.h>
 
 #include "engine/cleanup.h"
 #include "engine/error.h"
@@ -60,6 +64,18 @@ std::shared_ptr<const Translation> plainTranslation(StatementKind kind, std::str
     return tr;
 }
 
+// The value of a pragma that answers one number; 0 when it cannot be read.
+std::int64_t pragmaValue(sqlite3* db, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    std::int64_t value = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        value = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    return value;
+}
+
 bool isCompileError(int code) {
     switch (code) {
         case kInvalidSqlStatement.code:
@@ -92,17 +108,59 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool mustE
     if (mustExist && !memory && !std::filesystem::exists(path)) {
         raise(kCannotResolveConnectIdentifier, "no database file " + path);
     }
+    // A file that cannot be written (or whose folder cannot take the engine's log files) is
+    // opened for reading: browsing it works, a change fails naming the file.
+    const bool readOnly = !memory && std::filesystem::exists(path) && !writableFile(path);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                               : SQLITE_OPEN_READWRITE | (mustExist ? 0 : SQLITE_OPEN_CREATE);
     sqlite3* db = nullptr;
     const int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_open_v2(readOnly ? readOnlyUri(path).c_str() : path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string technical = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
         raise(kCannotResolveConnectIdentifier, technical);
     }
     std::unique_ptr<Connection> connection(new Connection(db, path));
-    connection->installDialect();
+    try {
+        connection->applyDefaultLimits();
+        connection->installDialect();
+    } catch (const DatabaseError& e) {
+        // The engine reads the file at its first statement: here, a file that is no database.
+        raise(kCannotResolveConnectIdentifier,
+              path + " cannot be opened as a database: " +
+                  (e.technical().empty() ? e.what() : e.technical()));
+    }
+    // Nothing is written to a file that holds anything: it may be another program's, and a
+    // database of ours already has what a new one gets here.
+    if (!readOnly && !mustExist && connection->isEmptyDatabase()) connection->createDialectTables();
     return connection;
+}
+
+// The address of a file opened for reading. Without a log beside it, the file holds every
+// committed change and is read as it stands ("immutable"): a reader may not make the log files
+// that a file in write-ahead mode otherwise needs, and would leave them behind. With a log, a
+// writer is at work and the reader shares its log files.
+std::string Connection::readOnlyUri(const std::string& path) {
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            static constexpr char kHex[] = "0123456789abcdef";
+            uri += '%';
+            uri += kHex[static_cast<unsigned char>(c) >> 4];
+            uri += kHex[static_cast<unsigned char>(c) & 0xf];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + (std::filesystem::exists(path + "-wal") ? "?mode=ro" : "?immutable=1");
+}
+
+bool Connection::writableFile(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    return access(path.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK) == 0;
 }
 
 Connection::Connection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
@@ -112,6 +170,7 @@ Connection::~Connection() {
     sqlite3_close_v2(db_);
 }
 
+// What every connection needs of the engine: nothing here writes to the file.
 void Connection::installDialect() {
     sqlite3_extended_result_codes(db_, 0);
     setBusyTimeout(kDefaultBusyTimeout);
@@ -120,6 +179,28 @@ void Connection::installDialect() {
         this);
     registerDialectFunctions(db_, *this);
     runRaw("PRAGMA case_sensitive_like = ON");
+}
+
+// A file that cannot be read as a database is not empty: it is left alone here, and whoever
+// opened it learns what it is at the first statement.
+bool Connection::isEmptyDatabase() {
+    try {
+        return scalar("SELECT COUNT(*) FROM SQLITE_MASTER").asInteger() == 0;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool Connection::holdsDialectTables() {
+    return scalar(
+               "SELECT COUNT(*) FROM SQLITE_MASTER WHERE TYPE = 'table' AND NAME IN ('DUAL', "
+               "'VIRNO$SEQUENCE', 'VIRNO$CONSTRAINT')")
+               .asInteger() == 3;
+}
+
+// A new database's journal, the one-row table DUAL, and the tables that keep sequences and
+// the names of constraints.
+void Connection::createDialectTables() {
     if (path_ != ":memory:") runRaw("PRAGMA journal_mode = WAL");
     runRaw("CREATE TABLE IF NOT EXISTS DUAL (DUMMY VARCHAR2(1))");
     runRaw("INSERT INTO DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM DUAL)");
@@ -129,6 +210,65 @@ void Connection::installDialect() {
     runRaw(
         "CREATE TABLE IF NOT EXISTS \"VIRNO$CONSTRAINT\" (NAME TEXT PRIMARY KEY, "
         "KIND TEXT NOT NULL, TABLE_NAME TEXT NOT NULL)");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Limits
+
+namespace {
+std::once_flag defaultMemoryLimitOnce;
+
+void requirePositive(std::int64_t value, const char* what) {
+    if (value <= 0) {
+        throw std::invalid_argument(std::string(what) +
+                                    " must be positive: " + std::to_string(value));
+    }
+}
+}  // namespace
+
+void Connection::applyDefaultLimits() {
+    std::call_once(defaultMemoryLimitOnce, [] {
+        if (sqlite3_hard_heap_limit64(-1) == 0)
+            sqlite3_hard_heap_limit64(kDefaultLimits.memoryBytes);
+    });
+    ResourceLimits limits = kDefaultLimits;
+    limits.memoryBytes = sqlite3_hard_heap_limit64(-1);
+    // Nothing thrown here: a file that is no database fails at its first statement, as opening
+    // reports it.
+    applyLimits(limits);
+}
+
+void Connection::setLimits(const ResourceLimits& limits) {
+    requirePositive(limits.memoryBytes, "memory limit");
+    requirePositive(limits.valueBytes, "value limit");
+    requirePositive(limits.tempBytes, "temp limit");
+    if (const int rc = applyLimits(limits); rc != SQLITE_OK) fail(rc, StatementKind::Other);
+}
+
+int Connection::applyLimits(const ResourceLimits& limits) {
+    sqlite3_hard_heap_limit64(limits.memoryBytes);
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, limits.valueBytes);
+    tempBytes_ = limits.tempBytes;
+    // Sorts and temporary results held in memory count towards the memory limit; in files they
+    // would grow as long as the disk lasts. Temporary tables stop at their own page count.
+    if (const int rc = sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+        rc != SQLITE_OK) {
+        return rc;
+    }
+    const std::int64_t pageSize =
+        std::max<std::int64_t>(1, pragmaValue(db_, "PRAGMA temp.page_size"));
+    const std::string maxPages =
+        "PRAGMA temp.max_page_count = " +
+        std::to_string(std::max<std::int64_t>(1, limits.tempBytes / pageSize));
+    return sqlite3_exec(db_, maxPages.c_str(), nullptr, nullptr, nullptr);
+}
+
+ResourceLimits Connection::limits() const {
+    return {sqlite3_hard_heap_limit64(-1), sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1), tempBytes_};
+}
+
+void Connection::cancel() {
+    sqlite3_interrupt(db_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -453,6 +593,7 @@ void Connection::inSavepoint(const std::string& name, const std::function<void()
             runRaw("RELEASE " + savepoint);
         },
         [&] {
+            if (!inTransaction()) return;  // rolled back whole, as undoBlock() explains
             runRaw("ROLLBACK TO " + savepoint);
             runRaw("RELEASE " + savepoint);
         });
@@ -624,9 +765,12 @@ void Connection::runBlock(const Translation& tr, const Parameters& parameters) {
 }
 
 void Connection::undoBlock(bool ownTransaction) {
-    runRaw("ROLLBACK TO \"VIRNO$BLOCK\"");
-    runRaw("RELEASE \"VIRNO$BLOCK\"");
-    if (ownTransaction) runRaw("ROLLBACK");
+    // A cancelled statement, or one out of memory, may have rolled the whole transaction back.
+    if (inTransaction()) {
+        runRaw("ROLLBACK TO \"VIRNO$BLOCK\"");
+        runRaw("RELEASE \"VIRNO$BLOCK\"");
+        if (ownTransaction) runRaw("ROLLBACK");
+    }
     sequencesNeedRestore_ = true;
     afterStatement();
 }
@@ -741,6 +885,52 @@ ServerMessage always(const EngineFailure&) {
     return error;
 }
 
+ServerMessage outOfMemory(const EngineFailure&) {
+    return kOutOfProcessMemory.with({std::to_string(sqlite3_hard_heap_limit64(-1))});
+}
+
+ServerMessage valueTooLong(const EngineFailure& f) {
+    return kValueOverLengthLimit.with(
+        {std::to_string(sqlite3_limit(f.db, SQLITE_LIMIT_LENGTH, -1))});
+}
+
+// A failure of the database file itself: the file and the cause, for a person to act on.
+ServerMessage fileFailure(const EngineFailure& f) {
+    const char* name = sqlite3_db_filename(f.db, "main");
+    const std::string file = name && *name ? name : "(memory)";
+    switch (f.rc) {
+        case SQLITE_FULL:
+            return kFileWriteError.with({file, "the disk is full"});
+        case SQLITE_READONLY:
+            return kFileWriteError.with({file, "the file or its folder is read-only"});
+        case SQLITE_NOTADB:
+            return kFileOpenError.with({file, "the file is not a database"});
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+            return kFileOpenError.with(
+                {file, "no permission, or a read-only folder where the log files must be made"});
+        default: {
+            const int error = sqlite3_system_errno(f.db);
+            const std::string cause = error ? std::strerror(error) : f.message;
+            return f.kind == StatementKind::Select ? kFileReadError.with({file, cause})
+                                                   : kFileWriteError.with({file, cause});
+        }
+    }
+}
+
+// The disk under the database file full (or the file at its own page limit), else the
+// temporary space at its limit.
+ServerMessage databaseFull(const EngineFailure& f) {
+    const int error = sqlite3_system_errno(f.db);
+    const bool diskFull = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    if (diskFull || pragmaValue(f.db, "PRAGMA main.page_count") >=
+                        pragmaValue(f.db, "PRAGMA main.max_page_count"))
+        return fileFailure(f);
+    const std::int64_t limit = pragmaValue(f.db, "PRAGMA temp.max_page_count") *
+                               pragmaValue(f.db, "PRAGMA temp.page_size");
+    return kUnableToExtendTempSegment.with({std::to_string(limit)});
+}
+
 ServerMessage invalidIdentifier(const EngineFailure& f) {
     return kInvalidIdentifierNamed.with({f.detail});
 }
@@ -762,9 +952,20 @@ constexpr FailureRule kFailureRules[] = {
     {Match::Prefix, "incomplete input", 0, always<kMissingExpression>},
     {Match::Prefix, "ambiguous column name: ", 0, always<kColumnAmbiguouslyDefined>},
     {Match::Contains, "already exists", 0, always<kNameAlreadyUsed>},
+    // The limits of ResourceLimits, and a statement cancelled.
+    {Match::Prefix, "LIKE or GLOB pattern too complex", 0, always<kStringLiteralTooLong>},
+    {Match::ResultCode, {}, SQLITE_NOMEM, outOfMemory},
+    {Match::ResultCode, {}, SQLITE_TOOBIG, valueTooLong},
+    {Match::ResultCode, {}, SQLITE_FULL, databaseFull},
+    {Match::ResultCode, {}, SQLITE_INTERRUPT, always<kUserRequestedCancel>},
     {Match::ResultCode, {}, SQLITE_BUSY, always<kResourceBusy>},
     {Match::ResultCode, {}, SQLITE_LOCKED, always<kResourceBusy>},
     {Match::ResultCode, {}, SQLITE_MISMATCH, always<kInconsistentDatatypes>},
+    {Match::ResultCode, {}, SQLITE_READONLY, fileFailure},
+    {Match::ResultCode, {}, SQLITE_CANTOPEN, fileFailure},
+    {Match::ResultCode, {}, SQLITE_PERM, fileFailure},
+    {Match::ResultCode, {}, SQLITE_NOTADB, fileFailure},
+    {Match::ResultCode, {}, SQLITE_IOERR, fileFailure},
 };
 
 bool matches(const FailureRule& rule, int rc, std::string_view message) {

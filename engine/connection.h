@@ -50,6 +50,27 @@ struct ConnectionStats {
     std::uint64_t prepares = 0;      // statements compiled by the embedded engine
 };
 
+// What a session may take of the machine, so that a runaway statement (a text doubled without
+// end, a huge blob, an endless sort) fails with the server's error instead of exhausting memory
+// or disk.
+struct ResourceLimits {
+    // The embedded engine's heap for the whole process: the engine keeps one such limit, so the
+    // connection that sets it last sets it for all. Sorts and temporary results are held in
+    // memory and count here. Past it: ORA-04030.
+    std::int64_t memoryBytes;
+    // The longest text or binary value (or row) a statement builds. Past it: ORA-04030.
+    int valueBytes;
+    // Temporary tables and their indexes. Past it: ORA-01652.
+    std::int64_t tempBytes;
+};
+
+// The suite's largest values are company logos of a few kilobytes and its largest sorts a
+// listing of a few thousand rows: these leave a hundredfold room for both, yet end a runaway
+// statement with ORA-04030 under a gigabyte resident (an endless sort of small rows takes about
+// twice the engine's count in the C library's heap).
+inline constexpr ResourceLimits kDefaultLimits{
+    .memoryBytes = 256 << 20, .valueBytes = 32 << 20, .tempBytes = 128 << 20};
+
 // A session on one database file (or on memory) that answers statement texts of the server's
 // dialect: it rewrites each text once for the embedded engine, runs it, and reports every
 // failure as the server would.
@@ -59,9 +80,10 @@ struct ConnectionStats {
 // (ORA-00900, 00904, 00907, 00933, 00936, 03001, ...), a missing object (ORA-00942, 02289), a
 // value that breaks a rule (ORA-00001, 01400, 01407, 01722, 01426, 12899, 01861, 02290, 02291,
 // 02292), a lock held past the busy time (ORA-00054), a routine's own error (ORA-20000 to
-// 20999), and ORA-00600 for a failure of the embedded engine that has no name on the server.
-// The engine's own message follows as DatabaseError::technical(). A failed statement changes
-// nothing. No call fires events: the layers above (db::Query) do.
+// 20999), a limit of ResourceLimits reached (ORA-04030, 01652; ORA-01704 for a LIKE pattern
+// too long), a cancelled statement (ORA-01013), and ORA-00600 for a failure of the embedded engine
+// that has no name on the server. The engine's own message follows as DatabaseError::technical(). A
+// failed statement changes nothing. No call fires events: the layers above (db::Query) do.
 class Connection {
   public:
     // Opens the file, creating it when missing unless mustExist; ":memory:" opens a private
@@ -132,6 +154,15 @@ class Connection {
     // ORA-08002 when the session has taken none yet.
     std::int64_t currentValue(const std::string& sequence);
 
+    // Every connection starts with kDefaultLimits (the memory limit only when the process has
+    // none yet). Throws std::invalid_argument for a limit that is not positive.
+    void setLimits(const ResourceLimits& limits);
+    ResourceLimits limits() const;
+    // Stops the statement running now, which fails with ORA-01013 and changes nothing (a block
+    // is undone whole); nothing happens when no statement runs. Safe to call from another
+    // thread or from a signal handler, while the connection is open.
+    void cancel();
+
     const ConnectionStats& stats() const { return stats_; }
 
     // For tests: makes a chosen statement fail (see Fault); clearFaults() removes them all.
@@ -142,7 +173,21 @@ class Connection {
     friend class Statement;
     explicit Connection(sqlite3* db, std::string path);
 
+    void applyDefaultLimits();
+    int applyLimits(const ResourceLimits& limits);  // the engine's result code
     void installDialect();
+    bool isEmptyDatabase();
+    void createDialectTables();
+    static bool writableFile(const std::string& path);
+    static std::string readOnlyUri(const std::string& path);
+
+  public:
+    // Whether the database has the tables that a database made by open() starts with (DUAL,
+    // the sequences, the constraint names): false for another program's database, to which
+    // open() adds nothing. Throws DatabaseError when the file is no database.
+    bool holdsDialectTables();
+
+  private:
     std::shared_ptr<const Translation> translation(std::string_view sql);
     sqlite3_stmt* acquire(const std::string& sql);
     void release(const std::string& sql, sqlite3_stmt* stmt);
@@ -178,6 +223,7 @@ class Connection {
     std::vector<std::pair<Fault, int>> faults_;  // with the matches seen so far
     int savepointDepth_ = 0;
     std::chrono::milliseconds busyTimeout_ = kDefaultBusyTimeout;
+    std::int64_t tempBytes_ = 0;
 };
 
 // A prepared statement: bind parameters, then step through the rows (or run it once). It

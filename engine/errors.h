@@ -104,6 +104,22 @@ inline constexpr ServerError kCannotResolveConnectIdentifier{
     12154, "TNS:could not resolve the connect identifier specified"};
 inline constexpr ServerErrorPattern kInternalError{600, "internal error code, arguments: [{}]"};
 
+// --- The database file: its name and the cause, as the operating system gives it
+inline constexpr ServerErrorPattern kFileWriteError{1114, "IO error writing to file {}: {}"};
+inline constexpr ServerErrorPattern kFileReadError{1115, "IO error reading from file {}: {}"};
+inline constexpr ServerErrorPattern kFileOpenError{27041, "unable to open file {}: {}"};
+
+// --- Resources a statement may take (see ResourceLimits in engine/connection.h)
+inline constexpr ServerErrorPattern kOutOfProcessMemory{
+    4030, "out of process memory when trying to allocate more than the limit of {} bytes"};
+inline constexpr ServerErrorPattern kValueOverLengthLimit{
+    4030, "out of process memory when building a value longer than the limit of {} bytes"};
+inline constexpr ServerErrorPattern kUnableToExtendTempSegment{
+    1652, "unable to extend temp segment past the limit of {} bytes in tablespace TEMP"};
+inline constexpr ServerError kStringLiteralTooLong{1704, "string literal too long"};
+inline constexpr ServerError kUserRequestedCancel{1013,
+                                                  "user requested cancel of current operation"};
+
 // --- PL/SQL blocks and routines
 // The place in the block, then the compiler's own error: "PLS-00201: identifier 'X' must be
 // declared", or the statement's "PL/SQL: ORA-00942: ...".

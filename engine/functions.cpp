@@ -300,10 +300,21 @@ Value fnSysdate(Connection&, const Arguments&) {
     return Value(DateTime::now());
 }
 
-Value fnConcat(Connection&, const Arguments& args) {
+// A text past the session's value limit fails before it is built, so that a function never
+// holds more than the embedded engine would take from it.
+void requireWithinValueLimit(const Connection& c, size_t bytes) {
+    const int limit = c.limits().valueBytes;
+    if (bytes > static_cast<size_t>(limit))
+        raise(kValueOverLengthLimit.with({std::to_string(limit)}));
+}
+
+Value fnConcat(Connection& c, const Arguments& args) {
     std::string out;
-    for (const Value& v : args)
-        out += v.asText();
+    for (const Value& v : args) {
+        const std::string text = v.asText();
+        requireWithinValueLimit(c, out.size() + text.size());
+        out += text;
+    }
     return out.empty() ? Value() : Value(out);
 }
 
@@ -502,17 +513,22 @@ Value fnRtrim(Connection&, const Arguments& args) {
     return trim(args, false, true);
 }
 
-Value fnReplace(Connection&, const Arguments& args) {
+// Built in one pass from the left: a replacement is never searched again, and a text that
+// grows past the value limit fails before it is built.
+Value fnReplace(Connection& c, const Arguments& args) {
     if (args[0].isNull()) return Value();
-    std::string text = args[0].asText();
+    const std::string text = args[0].asText();
     const std::string search = args[1].asText();
     const std::string with = args.size() > 2 ? args[2].asText() : std::string();
     if (search.empty()) return Value(text);
-    for (size_t at = text.find(search); at != std::string::npos;
-         at = text.find(search, at + with.size())) {
-        text.replace(at, search.size(), with);
+    std::string out;
+    size_t from = 0;
+    for (size_t at = text.find(search); at != std::string::npos; at = text.find(search, from)) {
+        requireWithinValueLimit(c, out.size() + (at - from) + with.size() + (text.size() - at));
+        out.append(text, from, at - from).append(with);
+        from = at + search.size();
     }
-    return Value(text);
+    return Value(out.append(text, from));
 }
 
 Value fnHexToRaw(Connection&, const Arguments& args) {

@@ -1328,11 +1328,6 @@ Translation translateBlock(std::string_view sql, const std::vector<Token>& token
     return tr;
 }
 
-// The rewrite holds a statement as a tree of about a hundred bytes a token, a few times over, so
-// the length of a statement bounds the memory its rewrite takes. The suite's statements are a
-// few kilobytes; a list of 100,000 values fits.
-constexpr size_t kMaxStatementBytes = 1024 * 1024;
-
 void rejectOverlong(std::string_view sql) {
     if (sql.size() <= kMaxStatementBytes) return;
     raise(kStatementTooLong.with({std::to_string(sql.size()), std::to_string(kMaxStatementBytes)}));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,12 @@
 #include "engine/tokenizer.h"
 
 namespace virno::engine {
+
+// The longest statement text taken (ORA-64621 past it). The rewrite holds a statement as a tree
+// of about a hundred bytes a token, a few times over, so the length of a statement bounds the
+// memory its rewrite takes. The suite's statements are a few kilobytes; a list of 100,000 values
+// fits.
+inline constexpr size_t kMaxStatementBytes = 1024 * 1024;
 
 enum class StatementKind {
     Select,

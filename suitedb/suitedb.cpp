@@ -42,13 +42,32 @@ bool hasSchema(engine::Connection& connection) {
                .asInteger() > 0;
 }
 
+namespace {
+
+// Refuses a file that holds no suite database, leaving it as it is.
+[[noreturn]] void refuse(const std::string& path, const std::string& why) {
+    engine::raise(engine::kCannotResolveConnectIdentifier,
+                  path + " holds no suite database" + (why.empty() ? "" : ": " + why));
+}
+
+// Whether the database holds the schema; a file that is no database at all is refused.
+bool holdsSchema(engine::Connection& connection, const std::string& path) {
+    try {
+        return hasSchema(connection);
+    } catch (const engine::DatabaseError& e) {
+        refuse(path, e.technical().empty() ? e.what() : e.technical());
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<engine::Connection> open(const std::string& path, OpenMode mode) {
     auto connection = engine::Connection::open(path, mode == OpenMode::Existing);
     installRoutines(*connection);
-    if (hasSchema(*connection)) return connection;
-    if (mode == OpenMode::Existing) {
-        engine::raise(engine::kCannotResolveConnectIdentifier, path + " holds no suite database");
-    }
+    if (holdsSchema(*connection, path)) return connection;
+    // Only a database that open() has just made (or made before, without the schema) gets one:
+    // another program's file is left untouched.
+    if (mode == OpenMode::Existing || !connection->holdsDialectTables()) refuse(path, {});
     createSchema(*connection);
     if (mode == OpenMode::CreateDemo) seedDemoData(*connection);
     return connection;

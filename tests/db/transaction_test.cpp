@@ -158,6 +158,21 @@ TEST_F(WriteLock, AnUnfinishedReadDoesNotKeepASaveFromWaiting) {
     EXPECT_EQ(paymentMethods(), 13);
 }
 
+// Logging in and reading write nothing, so another user's save in progress keeps no one out.
+TEST_F(WriteLock, ALoginAndAReadWhileAnotherUserSavesWaitForNothing) {
+    other->begin();
+    insertPaymentMethod(*other, 5001, 501);
+    Session second;
+    void* handle = nullptr;
+    ASSERT_NO_THROW(handle = second.connect(session.path(), "VIRNO", 1));
+    auto& connection = *static_cast<engine::Connection*>(handle);
+    connection.setBusyTimeout(kShortBusyTime);
+    EXPECT_EQ(connection.scalar("SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO").asInteger(), 11);
+    EXPECT_EQ(connection.scalar("SELECT COUNT(*) FROM DUAL").asInteger(), 1);
+    other->commit();
+    second.disconnect(handle);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Two processes saving new payment methods into one database file at the same time.
 

@@ -1,8 +1,12 @@
 // Every failure reaches the caller in the server's form, with the engine's own text kept after it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
@@ -11,6 +15,7 @@
 #include "suitedb/suitedb.h"
 #include "tests/support/database_error.h"
 #include "tests/support/demo_database.h"
+#include "tests/support/demo_session.h"
 
 namespace virno::engine {
 namespace {
@@ -172,7 +177,7 @@ TEST_F(Errors, AFailedStatementChangesNothing) {
 }
 
 TEST_F(Errors, AMissingDatabaseFileIsAnErrorNotANewDatabase) {
-    const std::string path = ::testing::TempDir() + "/nao_existe.db";
+    const std::string path = virno::testing::processTempFile("nao_existe.db");
     std::remove(path.c_str());
     try {
         suitedb::open(path, suitedb::OpenMode::Existing);
@@ -181,6 +186,145 @@ TEST_F(Errors, AMissingDatabaseFileIsAnErrorNotANewDatabase) {
         EXPECT_EQ(e.code(), 12154);
     }
     EXPECT_FALSE(std::ifstream(path).good());
+}
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file that holds no suite database is refused in every mode and left as it was, byte for
+// byte, with no log files beside it: nothing is written before the look.
+TEST(DatabaseFile, AFileThatIsNoSuiteDatabaseIsRefusedAndLeftAsItWas) {
+    const std::string otherProgram = virno::testing::processTempFile("outro_programa.db");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(otherProgram.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE NOTAS (N INTEGER); INSERT INTO NOTAS VALUES (1)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::string empty = virno::testing::processTempFile("vazio.db");
+    std::ofstream(empty).close();
+    const std::string text = virno::testing::processTempFile("texto.db");
+    std::ofstream(text) << "isto não é um banco de dados\n" << std::string(5000, 'x');
+    using Modes = std::vector<suitedb::OpenMode>;
+    const Modes both = {suitedb::OpenMode::Existing, suitedb::OpenMode::CreateDemo};
+    // An empty file is an empty database: the demo may be made in it, but not found there.
+    const std::pair<std::string, Modes> files[] = {
+        {otherProgram, both}, {text, both}, {empty, {suitedb::OpenMode::Existing}}};
+    for (const auto& [file, modes] : files) {
+        for (const auto mode : modes) {
+            SCOPED_TRACE(file + (mode == suitedb::OpenMode::Existing ? " existing" : " demo"));
+            const std::string before = bytesOf(file);
+            try {
+                suitedb::open(file, mode);
+                ADD_FAILURE() << "opened";
+            } catch (const DatabaseError& e) {
+                EXPECT_EQ(e.code(), 12154);
+                EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+            }
+            EXPECT_TRUE(bytesOf(file) == before) << "the file changed";
+            EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+            EXPECT_FALSE(std::filesystem::exists(file + "-shm"));
+        }
+    }
+}
+
+// Runs as a user to whom the permission bits apply: root passes over them.
+void becomeUnprivileged() {
+    if (geteuid() != 0) return;
+    if (setgid(65534) != 0 || setuid(65534) != 0) {
+        std::perror("setuid");
+        std::_Exit(2);
+    }
+}
+
+// In a child process, as a user without write permission: the file opens for reading, its
+// rows read, a change fails naming the file and the cause, and no log file is left beside it.
+void browseReadOnly(const std::string& file) {
+    becomeUnprivileged();
+    int failures = 0;
+    const auto check = [&](bool ok, const std::string& what) {
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", what.c_str());
+            ++failures;
+        }
+    };
+    try {
+        auto c = suitedb::open(file, suitedb::OpenMode::Existing);
+        check(c->scalar("SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO").asInteger() == 11,
+              "rows not read");
+        try {
+            c->execute("UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'X'");
+            check(false, "a change passed");
+        } catch (const DatabaseError& e) {
+            check(e.code() == kFileWriteError.code &&
+                      e.serverText().find(file) != std::string::npos &&
+                      e.serverText().find("read-only") != std::string::npos,
+                  std::string("change refused as: ") + e.what());
+        }
+    } catch (const std::exception& e) {
+        check(false, std::string("not opened: ") + e.what());
+    }
+    for (const char* log : {"-wal", "-shm"})
+        check(!std::filesystem::exists(file + log), std::string("left ") + log);
+    if (failures == 0) std::fprintf(stderr, "read-only: ok\n");
+    std::_Exit(failures == 0 ? 0 : 1);
+}
+
+// A file or a folder that this user may not write: the catalogue can still be browsed.
+TEST(DatabaseFile, AReadOnlyFileOrFolderIsBrowsedAndAChangeSaysWhy) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::path(::testing::TempDir()) / "virno_ro_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder(pattern);
+    const std::string file = (folder / "demo.db").string();
+    suitedb::open(file, suitedb::OpenMode::CreateDemo);
+    const auto everyoneReads = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
+    const struct {
+        const char* what;
+        fs::perms folder;
+        fs::perms file;
+    } cases[] = {
+        {"read-only file", everyoneReads, fs::perms::owner_read | fs::perms::others_read},
+        {"read-only folder", everyoneReads & ~fs::perms::owner_write,
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::permissions(file, c.file);
+        fs::permissions(folder, c.folder);
+        EXPECT_EXIT(browseReadOnly(file), ::testing::ExitedWithCode(0), "read-only: ok");
+        fs::permissions(folder, fs::perms::owner_all);
+    }
+    fs::remove_all(folder);
+}
+
+// The disk full under the database file (here the file's own page limit, which fails the same
+// way): the change fails naming the file and the cause, and nothing is lost.
+TEST(DatabaseFile, AFullDiskNamesTheFileAndLosesNothing) {
+    const std::string file = virno::testing::processTempFile("cheio.db");
+    auto c = suitedb::open(file, suitedb::OpenMode::CreateDemo);
+    const std::int64_t pages = c->scalar("PRAGMA page_count").asInteger();
+    ASSERT_EQ(
+        sqlite3_exec(c->native(), ("PRAGMA max_page_count = " + std::to_string(pages)).c_str(),
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    try {
+        c->execute("CREATE TABLE VIRNO.GRANDE (T VARCHAR2(100))");
+        c->execute(
+            "INSERT INTO VIRNO.GRANDE SELECT RPAD('x', 100, 'x') FROM VIRNO_PDV.FORMA_PAGAMENTO "
+            "A, VIRNO_PDV.FORMA_PAGAMENTO B, VIRNO_PDV.FORMA_PAGAMENTO C");
+        FAIL() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.code(), kFileWriteError.code) << e.what();
+        EXPECT_NE(e.serverText().find(file + ": the disk is full"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(c->scalar("SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO").asInteger(), 11);
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 // Statements that must fail cleanly or answer in bounded time and memory: a NUL character, deep
-// nesting, and texts of many megabytes. A rewrite that is not linear in the statement's length
+// nesting, texts of many megabytes, statements that would take memory or temp space without end,
+// and a statement cancelled while it runs. A rewrite that is not linear in the statement's length
 // shows here as a test that outruns its ctest time limit.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "engine/error.h"
+#include "engine/errors.h"
 #include "engine/translator.h"
 #include "tests/support/database_error.h"
 #include "tests/support/demo_database.h"
@@ -223,6 +230,149 @@ TEST(LimitsOfScripts, ALongLineOfSlashesSplitsInOnePass) {
     ASSERT_EQ(statements.size(), 2u);
     EXPECT_EQ(statements[0].size(), kLineBytes + 19);
     EXPECT_EQ(statements[1], "\nSELECT 2 FROM DUAL\n  ");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resources: limits small enough that each runaway statement meets them within megabytes.
+
+class ResourceLimitsTest : public Limits {
+  protected:
+    static constexpr ResourceLimits kSmall{
+        .memoryBytes = 32 << 20, .valueBytes = 1 << 20, .tempBytes = 1 << 20};
+
+    void SetUp() override {
+        Limits::SetUp();
+        c->setLimits(kSmall);
+    }
+    // The memory limit is the whole process's: the next test must not inherit it.
+    void TearDown() override { c->setLimits(kDefaultLimits); }
+};
+
+const std::string kEndlessCount =
+    "WITH T(N) AS (SELECT 1 FROM DUAL UNION ALL SELECT N + 1 FROM T) SELECT COUNT(*) FROM T";
+
+TEST_F(ResourceLimitsTest, RunawayStatementsFailWithTheServersErrorAndChangeNothing) {
+    const std::string valueTooLong = oraText(kValueOverLengthLimit.with({"1048576"}));
+    const std::string outOfMemory = oraText(kOutOfProcessMemory.with({"33554432"}));
+    const std::string sixteenMegabytes = "REPLACE(RPAD('a', 4000, 'a'), 'a', RPAD('b', 4000, 'b'))";
+    const struct {
+        const char* what;
+        std::string sql;
+        std::string error;
+    } cases[] = {
+        {"a text doubled row by row",
+         "WITH T(S, N) AS (SELECT 'x', 1 FROM DUAL UNION ALL SELECT S || S, N + 1 FROM T WHERE N "
+         "< 40) SELECT MAX(LENGTH(S)) FROM T",
+         valueTooLong},
+        {"a huge blob", "SELECT LENGTH(ZEROBLOB(1000000000)) FROM DUAL", valueTooLong},
+        {"a text replaced into a huge one", "SELECT LENGTH(" + sixteenMegabytes + ") FROM DUAL",
+         valueTooLong},
+        {"an endless sort",
+         "WITH T(N) AS (SELECT 1 FROM DUAL UNION ALL SELECT N + 1 FROM T) "
+         "SELECT N FROM T ORDER BY N DESC",
+         outOfMemory},
+        {"a block whose second step builds a huge text",
+         "BEGIN DELETE VIRNO_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO = 7; UPDATE "
+         "VIRNO_PDV.FORMA_PAGAMENTO SET DESCRICAO = SUBSTR(" +
+             sixteenMegabytes + ", 1, 10); END;",
+         valueTooLong + "\nORA-06512: at line 1"},
+    };
+    const std::vector<std::string> before = payments();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        try {
+            c->execute(k.sql);
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.serverText(), k.error);
+        }
+        EXPECT_EQ(payments(), before);
+    }
+}
+
+TEST_F(ResourceLimitsTest, AValueAsLongAsTheLimitFitsAndOneByteMoreFails) {
+    const struct {
+        std::int64_t bytes;
+        int code;
+    } cases[] = {{kSmall.valueBytes, 0}, {kSmall.valueBytes + 1, kValueOverLengthLimit.code}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.bytes);
+        EXPECT_EQ(testing::errorCode(*c, "SELECT LENGTH(ZEROBLOB(:N)) FROM DUAL",
+                                     {{"N", Value(k.bytes)}}),
+                  k.code);
+    }
+}
+
+TEST_F(ResourceLimitsTest, TheDemoLogosFitTheDefaultLimits) {
+    c->setLimits(kDefaultLimits);
+    EXPECT_EQ(testing::rows(*c,
+                            "SELECT CODIGO_EMPRESA, LENGTH(LOGOTIPO) FROM VIRNO_FIS.EMPRESA "
+                            "WHERE LOGOTIPO IS NOT NULL ORDER BY 1"),
+              (std::vector<std::string>{"1|6966", "2|286"}));
+}
+
+TEST_F(ResourceLimitsTest, ATemporaryTableStopsAtTheTempLimit) {
+    ASSERT_EQ(sqlite3_exec(c->native(), "CREATE TEMP TABLE SCRATCH (X)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    try {
+        c->execute(
+            "INSERT INTO SCRATCH WITH T(N) AS (SELECT 1 FROM DUAL UNION ALL SELECT N + 1 FROM T "
+            "WHERE N < 10000) SELECT RPAD('x', 1000, 'x') FROM T");
+        ADD_FAILURE() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.serverText(), oraText(kUnableToExtendTempSegment.with({"1048576"})));
+    }
+}
+
+TEST_F(ResourceLimitsTest, ALikePatternPastTheEnginesLimitFailsAsATooLongLiteral) {
+    EXPECT_EQ(testing::errorCode(*c, "SELECT 1 FROM DUAL WHERE 'a' LIKE :P",
+                                 {{"P", Value(std::string(60000, '%'))}}),
+              kStringLiteralTooLong.code);
+}
+
+TEST_F(ResourceLimitsTest, ALimitThatIsNotPositiveIsRefused) {
+    for (ResourceLimits wrong :
+         {ResourceLimits{0, 1, 1}, ResourceLimits{1, 0, 1}, ResourceLimits{1, 1, -1}}) {
+        EXPECT_THROW(c->setLimits(wrong), std::invalid_argument);
+    }
+    EXPECT_EQ(c->limits().valueBytes, kSmall.valueBytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cancelling
+
+TEST_F(Limits, ACancelFromAnotherThreadStopsTheRunningBlockAndUndoesIt) {
+    const std::vector<std::string> before = payments();
+    std::atomic<bool> done{false};
+    // Cancelling until the statement ends: one cancel could come before it starts.
+    std::thread canceller([&] {
+        while (!done) {
+            c->cancel();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::string message;
+    const int code = testing::errorCode([&] {
+        try {
+            c->execute(
+                "BEGIN DELETE VIRNO_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO = 7; UPDATE "
+                "VIRNO_PDV.FORMA_PAGAMENTO SET DESCRICAO = (" +
+                kEndlessCount + "); END;");
+        } catch (const DatabaseError& e) {
+            message = e.what();
+            throw;
+        }
+    });
+    done = true;
+    canceller.join();
+    EXPECT_EQ(code, kUserRequestedCancel.code) << message;
+    EXPECT_EQ(payments(), before);
+}
+
+TEST_F(Limits, ACancelWhileNothingRunsLeavesTheNextStatementAlone) {
+    c->cancel();
+    EXPECT_EQ(testing::rows(*c, "SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO"),
+              std::vector<std::string>{"11"});
 }
 
 }  // namespace

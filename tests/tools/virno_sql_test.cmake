@@ -61,3 +61,37 @@ endif()
 string(SUBSTRING "${err}" 0 200 errStart)
 expect_contains("${errStart}" "ORA-03095: expression level is too deep")
 expect_contains("${out}" "DOIS\n2\n")
+
+# Statements from standard input run as they are read: one longer than the engine takes is
+# refused without being kept (a ";" inside its literal does not end it), and the next one runs.
+string(REPEAT "x;" 600000 filler)
+file(WRITE "${WORK}/overlong.sql" "SELECT '${filler}' FROM DUAL;\nSELECT 3 AS TRES FROM DUAL;\n")
+execute_process(COMMAND "${SHELL}" "${db}" INPUT_FILE "${WORK}/overlong.sql"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "an over-long statement exited 0")
+endif()
+expect_contains("${err}" "ORA-64621: SQL statement length (1200020) exceeds maximum allowed length (1048576)")
+if(NOT out STREQUAL "TRES\n3\n")
+  message(FATAL_ERROR "unexpected output after the over-long statement:\n${out}")
+endif()
+
+# A statement past --timeout is cancelled; the next one still runs.
+file(WRITE "${WORK}/endless.sql"
+  "WITH T(N) AS (SELECT 1 FROM DUAL UNION ALL SELECT N + 1 FROM T) SELECT COUNT(*) AS N FROM T;\n"
+  "SELECT 4 AS QUATRO FROM DUAL;\n")
+execute_process(COMMAND "${SHELL}" --timeout 1 "${db}" INPUT_FILE "${WORK}/endless.sql"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "a cancelled statement exited 0")
+endif()
+expect_contains("${err}" "ORA-01013: user requested cancel of current operation")
+expect_contains("${out}" "QUATRO\n4\n")
+
+foreach(wrong "0" "x" "")
+  execute_process(COMMAND "${SHELL}" --timeout "${wrong}" "${db}" "SELECT 1 FROM DUAL"
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(NOT rc EQUAL 2)
+    message(FATAL_ERROR "--timeout '${wrong}' was taken (${rc})")
+  endif()
+endforeach()

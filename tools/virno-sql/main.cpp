@@ -1,18 +1,29 @@
 // virno-sql: runs statements of the suite's SQL dialect against a database file.
 //
-//   virno-sql DATABASE [STATEMENT]   run STATEMENT, or the statements read from standard input
+//   virno-sql [--timeout SECONDS] DATABASE [STATEMENT]
+//                                    run STATEMENT, or the statements read from standard input
 //   virno-sql --new-demo FILE        create FILE as a new demo database
 //
-// Rows print one a line, columns separated by a tab, after a header line of column names.
+// Rows print one a line, columns separated by a tab, after a header line of column names. A
+// statement that runs past the timeout, or is stopped with Ctrl+C, fails with ORA-01013; typing
+// at a terminal, the shell then reads the next statement, otherwise it stops.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
-#include <sstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/error.h"
+#include "engine/errors.h"
 #include "engine/tokenizer.h"
+#include "engine/translator.h"
 #include "suitedb/suitedb.h"
+#include "tools/virno-sql/statement_reader.h"
 
 namespace {
 
@@ -61,53 +72,118 @@ void run(Connection& connection, const std::string& sql) {
     }
 }
 
-// Statements from standard input: ended by ";" or a "/" line; without any such end, one a line.
-std::vector<std::string> readStatements(std::istream& in) {
-    const std::string text(std::istreambuf_iterator<char>(in), {});
-    std::vector<std::string> statements = virno::engine::splitScript(text);
-    if (statements.size() > 1 || text.find(';') != std::string::npos) return statements;
-    statements.clear();
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find_first_not_of(" \t\r") != std::string::npos) statements.push_back(line);
+// The connection whose statement runs now, for the signal handlers to stop it.
+std::atomic<Connection*> running{nullptr};
+static_assert(std::atomic<Connection*>::is_always_lock_free);
+volatile sig_atomic_t interactive = 0;
+volatile sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int) {
+    interrupted = 1;
+    if (Connection* connection = running.load()) {
+        connection->cancel();
+    } else if (!interactive) {
+        signal(SIGINT, SIG_DFL);
+        raise(SIGINT);
     }
-    return statements;
+}
+
+extern "C" void onTimeout(int) {
+    if (Connection* connection = running.load()) connection->cancel();
+}
+
+void handle(int signalNumber, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // reading the next statement goes on
+    sigaction(signalNumber, &action, nullptr);
+}
+
+// Runs one statement, stopped by Ctrl+C or when it runs past `timeoutSeconds` (0: never).
+void runStopping(Connection& connection, const std::string& sql, unsigned timeoutSeconds) {
+    interrupted = 0;
+    running.store(&connection);
+    alarm(timeoutSeconds);
+    try {
+        run(connection, sql);
+    } catch (...) {
+        alarm(0);
+        running.store(nullptr);
+        throw;
+    }
+    alarm(0);
+    running.store(nullptr);
+}
+
+// The statements of standard input, each run as soon as it is read; returns how many failed.
+int runInput(Connection& connection, unsigned timeoutSeconds) {
+    virno::tools::StatementReader reader(std::cin, virno::engine::kMaxStatementBytes);
+    int failures = 0;
+    while (auto statement = reader.next()) {
+        try {
+            if (statement->tooLong) {
+                virno::engine::raise(virno::engine::kStatementTooLong.with(
+                    {std::to_string(statement->length),
+                     std::to_string(virno::engine::kMaxStatementBytes)}));
+            }
+            runStopping(connection, statement->text, timeoutSeconds);
+        } catch (const virno::engine::DatabaseError& e) {
+            std::cerr << e.what() << '\n';
+            ++failures;
+            if (interrupted && !interactive) break;
+        }
+    }
+    return failures;
+}
+
+std::optional<unsigned> seconds(std::string_view text) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value == 0) return {};
+    return value;
 }
 
 int usage() {
-    std::cerr << "usage: virno-sql DATABASE [STATEMENT]\n       virno-sql --new-demo FILE\n";
+    std::cerr << "usage: virno-sql [--timeout SECONDS] DATABASE [STATEMENT]\n"
+                 "       virno-sql --new-demo FILE\n";
     return 2;
+}
+
+int newDemo(const std::string& file) {
+    if (std::filesystem::exists(file)) {
+        std::cerr << file << " exists already\n";
+        return 1;
+    }
+    virno::suitedb::open(file, virno::suitedb::OpenMode::CreateDemo);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) return usage();
-    const std::string first = argv[1];
+    std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (first == "--new-demo") {
-            if (argc != 3) return usage();
-            if (std::filesystem::exists(argv[2])) {
-                std::cerr << argv[2] << " exists already\n";
-                return 1;
-            }
-            virno::suitedb::open(argv[2], virno::suitedb::OpenMode::CreateDemo);
+        if (!args.empty() && args[0] == "--new-demo")
+            return args.size() == 2 ? newDemo(args[1]) : usage();
+        unsigned timeoutSeconds = 0;
+        if (!args.empty() && args[0] == "--timeout") {
+            const auto timeout = args.size() > 1 ? seconds(args[1]) : std::nullopt;
+            if (!timeout) return usage();
+            timeoutSeconds = *timeout;
+            args.erase(args.begin(), args.begin() + 2);
+        }
+        if (args.empty() || args.size() > 2) return usage();
+        auto connection = virno::suitedb::open(args[0], virno::suitedb::OpenMode::Existing);
+        interactive = isatty(STDIN_FILENO) && args.size() == 1;
+        handle(SIGINT, onInterrupt);
+        handle(SIGALRM, onTimeout);
+        if (args.size() == 2) {
+            runStopping(*connection, args[1], timeoutSeconds);
             return 0;
         }
-        auto connection = virno::suitedb::open(first, virno::suitedb::OpenMode::Existing);
-        if (argc == 3) {
-            run(*connection, argv[2]);
-            return 0;
-        }
-        int failures = 0;
-        for (const std::string& statement : readStatements(std::cin)) {
-            try {
-                run(*connection, statement);
-            } catch (const virno::engine::DatabaseError& e) {
-                std::cerr << e.what() << '\n';
-                ++failures;
-            }
-        }
+        const int failures = runInput(*connection, timeoutSeconds);
+        if (interrupted && !interactive) return 128 + SIGINT;
         return failures ? 1 : 0;
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';

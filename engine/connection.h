@@ -79,16 +79,21 @@ inline constexpr ResourceLimits kDefaultLimits{
 // text are the server's (named in engine/errors.h): a statement the server could not read
 // (ORA-00900, 00904, 00907, 00933, 00936, 03001, ...), a missing object (ORA-00942, 02289), a
 // value that breaks a rule (ORA-00001, 01400, 01407, 01722, 01426, 12899, 01861, 02290, 02291,
-// 02292), a lock held past the busy time (ORA-00054), a routine's own error (ORA-20000 to
-// 20999), a limit of ResourceLimits reached (ORA-04030, 01652; ORA-01704 for a LIKE pattern
-// too long), a cancelled statement (ORA-01013), and ORA-00600 for a failure of the embedded engine
-// that has no name on the server. The engine's own message follows as DatabaseError::technical(). A
-// failed statement changes nothing. No call fires events: the layers above (db::Query) do.
+// 02292), a lock held past the busy time (ORA-00054), the database file that cannot be written,
+// read or opened, named with the cause (ORA-01114, 01115, 27041), a routine's own error
+// (ORA-20000 to 20999), a limit of ResourceLimits reached (ORA-04030, 01652; ORA-01704 for a
+// LIKE pattern too long), a cancelled statement (ORA-01013), and ORA-00600 for a failure of the
+// embedded engine that has no name on the server. The engine's own message follows as
+// DatabaseError::technical(). A failed statement changes nothing. No call fires events: the
+// layers above (db::Query) do.
 class Connection {
   public:
     // Opens the file, creating it when missing unless mustExist; ":memory:" opens a private
-    // database in memory. Throws DatabaseError ORA-12154 when the file is missing and must
-    // exist, or cannot be opened.
+    // database in memory. Only a new (empty) database is written to here, when mustExist is
+    // false: it gets the write-ahead log, DUAL and the engine's own tables; any other file is
+    // left as it is. A file or folder this user may not write opens for reading, and a change
+    // then fails with ORA-01114 naming the file. Throws DatabaseError ORA-12154 when the file
+    // is missing and must exist, cannot be opened, or is no database.
     static std::unique_ptr<Connection> open(const std::string& path, bool mustExist = false);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -163,6 +168,11 @@ class Connection {
     // thread or from a signal handler, while the connection is open.
     void cancel();
 
+    // Whether the database has the tables that a database made by open() starts with (DUAL,
+    // the sequences, the constraint names): false for another program's database, to which
+    // open() adds nothing. Throws DatabaseError when the file is no database.
+    bool holdsDialectTables();
+
     const ConnectionStats& stats() const { return stats_; }
 
     // For tests: makes a chosen statement fail (see Fault); clearFaults() removes them all.
@@ -181,13 +191,6 @@ class Connection {
     static bool writableFile(const std::string& path);
     static std::string readOnlyUri(const std::string& path);
 
-  public:
-    // Whether the database has the tables that a database made by open() starts with (DUAL,
-    // the sequences, the constraint names): false for another program's database, to which
-    // open() adds nothing. Throws DatabaseError when the file is no database.
-    bool holdsDialectTables();
-
-  private:
     std::shared_ptr<const Translation> translation(std::string_view sql);
     sqlite3_stmt* acquire(const std::string& sql);
     void release(const std::string& sql, sqlite3_stmt* stmt);

@@ -745,14 +745,19 @@ void Query::applyChange(UpdateStatus change, std::span<const Value> original,
 }
 
 // The row as stored after its insert or modify was applied: what the statement's expressions
-// and the database made of the values; nothing when the modify statement cannot read it back.
+// and the database made of the values; nothing when the modify statement cannot find it by the
+// written values (a key the database chose, say), and the row then keeps what was written.
 std::optional<std::vector<Value>> Query::storedAfterChange(std::span<const Value> written) {
     std::vector<Value> stored(written.begin(), written.end());
-    const bool read =
-        readStoredRow(updateObject_->modifySql, written, [&](const Field& field, const Value& now) {
-            stored[static_cast<size_t>(field.index())] = now;
-        });
-    if (!read) return std::nullopt;
+    try {
+        const bool read = readStoredRow(updateObject_->modifySql, written,
+                                        [&](const Field& field, const Value& now) {
+                                            stored[static_cast<size_t>(field.index())] = now;
+                                        });
+        if (!read) return std::nullopt;
+    } catch (const RowChangedError&) {
+        return std::nullopt;
+    }
     return stored;
 }
 

@@ -697,6 +697,23 @@ TEST_F(DataAccess, AChangeThatFindsNoRowIsNoSave) {
     EXPECT_EQ(count("DESCRICAO = 'A'"), 0);
 }
 
+// An insert whose row the modify statement cannot find again (its condition finds no row) is
+// saved all the same and keeps the values as written.
+TEST_F(DataAccess, AnInsertThatCannotBeReadBackIsSavedAsWritten) {
+    Query& q = openList();
+    updates.modifySql.assign({"UPDATE VIRNO_PDV.FORMA_PAGAMENTO SET DESCRICAO = :DESCRICAO",
+                              "WHERE ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO AND 1 = 0"});
+    q.insert();
+    fillNew(q, 900, 900, "Novo");
+    q.post();
+    database.startTransaction();
+    EXPECT_NO_THROW(q.applyUpdates());
+    database.commit();
+    q.commitUpdates();
+    EXPECT_EQ(q.fieldByName("DESCRICAO").asString(), "Novo");
+    EXPECT_EQ(count("CODIGO_FORMA_PAGAMENTO = 900"), 1);
+}
+
 // What the update statement and the database make of the saved values (a null turned into 0 by
 // the statement) is what the row holds after the commit: saved again, it is not taken for
 // another user's change.

@@ -41,6 +41,18 @@ class Limits : public ::testing::Test {
         return testing::rows(*c, "SELECT * FROM VIRNO_PDV.FORMA_PAGAMENTO ORDER BY 1");
     }
 
+    // The statement fails with `serverText` and leaves the payment methods as they were.
+    void expectRefusedChangingNothing(const std::string& sql, const std::string& serverText) {
+        const std::vector<std::string> before = payments();
+        try {
+            c->execute(sql);
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.serverText(), serverText);
+        }
+        EXPECT_EQ(payments(), before);
+    }
+
     std::unique_ptr<Connection> c;
 };
 
@@ -64,18 +76,10 @@ TEST_F(Limits, ANulCharacterAnywhereFailsAndChangesNothing) {
         {"delete, NUL inside a comment", "DELETE VIRNO_PDV.FORMA_PAGAMENTO /* \0 */"s},
         {"block, NUL between its steps", "BEGIN DELETE VIRNO_PDV.FORMA_PAGAMENTO; \0 NULL; END;"s},
     };
-    const std::vector<std::string> before = payments();
-    ASSERT_EQ(before.size(), 11u);
+    ASSERT_EQ(payments().size(), 11u);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        try {
-            c->execute(k.sql);
-            ADD_FAILURE() << "no error";
-        } catch (const DatabaseError& e) {
-            EXPECT_EQ(e.code(), 911);
-            EXPECT_EQ(e.serverText(), "ORA-00911: invalid character");
-        }
-        EXPECT_EQ(payments(), before);
+        expectRefusedChangingNothing(k.sql, "ORA-00911: invalid character");
     }
 }
 
@@ -277,16 +281,9 @@ TEST_F(ResourceLimitsTest, RunawayStatementsFailWithTheServersErrorAndChangeNoth
              sixteenMegabytes + ", 1, 10); END;",
          valueTooLong + "\nORA-06512: at line 1"},
     };
-    const std::vector<std::string> before = payments();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        try {
-            c->execute(k.sql);
-            ADD_FAILURE() << "no error";
-        } catch (const DatabaseError& e) {
-            EXPECT_EQ(e.serverText(), k.error);
-        }
-        EXPECT_EQ(payments(), before);
+        expectRefusedChangingNothing(k.sql, k.error);
     }
 }
 

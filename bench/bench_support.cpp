@@ -2,31 +2,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 
-#include <unistd.h>
-
 #include "suitedb/suitedb.h"
+#include "tests/support/unique_folder.h"
 
 namespace virno::bench {
 
 using engine::Value;
 
 std::string TempPath(const std::string& name) {
-    static const std::filesystem::path folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/virno_bench_XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder from " + pattern);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        });
-        return std::filesystem::path(pattern);
-    }();
-    return (folder / name).string();
+    const char* tmp = std::getenv("TMPDIR");
+    return (testing::processFolder(tmp && *tmp ? tmp : "/tmp", "virno_bench_") / name).string();
 }
 
 void RemoveDatabase(const std::string& path) {

@@ -16,6 +16,7 @@
 #include "tests/support/database_error.h"
 #include "tests/support/demo_database.h"
 #include "tests/support/demo_session.h"
+#include "tests/support/unique_folder.h"
 
 namespace virno::engine {
 namespace {
@@ -277,9 +278,8 @@ void browseReadOnly(const std::string& file) {
 // A file or a folder that this user may not write: the catalogue can still be browsed.
 TEST(DatabaseFile, AReadOnlyFileOrFolderIsBrowsedAndAChangeSaysWhy) {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::path(::testing::TempDir()) / "virno_ro_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path folder(pattern);
+    // Not in the process's own folder, which only its owner may enter.
+    const fs::path folder = virno::testing::makeUniqueFolder(::testing::TempDir(), "virno_ro_");
     const std::string file = (folder / "demo.db").string();
     suitedb::open(file, suitedb::OpenMode::CreateDemo);
     const auto everyoneReads = fs::perms::owner_all | fs::perms::group_read |

@@ -5,28 +5,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
 
 #include "suitedb/suitedb.h"
+#include "tests/support/unique_folder.h"
 
 namespace virno::testing {
 
 namespace fs = std::filesystem;
 
-// Made on first use with a name no other process can take (tests of one executable run as
-// parallel processes, and two checkouts may test at once), and removed with its files at exit.
 const fs::path& processTempFolder() {
-    static const fs::path folder = [] {
-        std::string pattern = (fs::path(::testing::TempDir()) / "virno_XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder from " + pattern);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(processTempFolder(), ignored);
-        });
-        return fs::path(pattern);
-    }();
-    return folder;
+    return processFolder(::testing::TempDir(), "virno_");
 }
 
 std::string processTempFile(const std::string& name) {

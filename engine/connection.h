@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/driver.h"
 #include "engine/translator.h"
 #include "engine/value.h"
 
@@ -21,8 +22,6 @@ namespace virno::engine {
 
 class Connection;
 class Statement;
-
-enum class ColumnKind { Text, Number, DateTime, LargeObject };
 
 // A stored routine of the database: a function callable inside SQL text, or a procedure
 // called as a step of an anonymous block.
@@ -48,20 +47,6 @@ struct Fault {
 struct ConnectionStats {
     std::uint64_t translations = 0;  // statement texts rewritten (cache misses)
     std::uint64_t prepares = 0;      // statements compiled by the embedded engine
-};
-
-// What a session may take of the machine, so that a runaway statement (a text doubled without
-// end, a huge blob, an endless sort) fails with the server's error instead of exhausting memory
-// or disk.
-struct ResourceLimits {
-    // The embedded engine's heap for the whole process: the engine keeps one such limit, so the
-    // connection that sets it last sets it for all. Sorts and temporary results are held in
-    // memory and count here. Past it: ORA-04030.
-    std::int64_t memoryBytes;
-    // The longest text or binary value (or row) a statement builds. Past it: ORA-04030.
-    int valueBytes;
-    // Temporary tables and their indexes. Past it: ORA-01652.
-    std::int64_t tempBytes;
 };
 
 // The suite's largest values are company logos of a few kilobytes and its largest sorts a

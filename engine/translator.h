@@ -16,6 +16,9 @@ namespace virno::engine {
 // fits.
 inline constexpr size_t kMaxStatementBytes = 1024 * 1024;
 
+// The SQL that a translation is written in: the embedded engine's, or PostgreSQL's.
+enum class TranslationTarget { Sqlite, Postgres };
+
 enum class StatementKind {
     Select,
     Insert,
@@ -75,8 +78,9 @@ struct CatalogLookup {
 // The schemas of the suite; SCHEMA.OBJECT names one object of the single database file.
 bool isSchemaName(std::string_view upperName);
 
-// Rewrites one statement of the server's dialect into the embedded engine's. Throws
+// Rewrites one statement of the server's dialect into the SQL of `target`. Throws
 // DatabaseError for a statement or construct that cannot be translated.
-Translation translate(std::string_view sql, const CatalogLookup& catalog);
+Translation translate(std::string_view sql, const CatalogLookup& catalog,
+                      TranslationTarget target = TranslationTarget::Sqlite);
 
 }  // namespace virno::engine

@@ -6,7 +6,7 @@
 # through; it stops when the host ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-packages.sh build-essential cmake ninja-build ccache pkg-config libsqlite3-dev \
+bash scripts/install-packages.sh build-essential cmake ninja-build ccache pkg-config libsqlite3-dev libpq-dev \
   qt6-base-dev fonts-liberation
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIRNO_TESTS=OFF -DVIRNO_BENCHMARKS=OFF
 cmake --build build/run  # every target, pos-sim and virno-sql with the host

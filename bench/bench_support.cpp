@@ -44,8 +44,8 @@ int rowCount(int fallback) {
     return rows ? std::atoi(rows) : fallback;
 }
 
-std::unique_ptr<engine::Connection> catalogue(int rows) {
-    auto c = suitedb::open(":memory:", suitedb::OpenMode::CreateDemo);
+std::unique_ptr<engine::Connection> catalogue(int rows, const std::string& database) {
+    auto c = suitedb::open(database, suitedb::OpenMode::CreateDemo);
     c->begin();
     engine::Statement insert = c->prepare(
         "insert into VIRNO_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, "

@@ -16,9 +16,10 @@ inline double seconds(std::chrono::steady_clock::duration d) {
 // VIRNO_BENCH_ROWS, or the default.
 int rowCount(int fallback = 100000);
 
-// A demo database in memory with the catalogue grown to `rows` payment methods; some have a
-// collection kind that no longer exists and some no settlement kind.
-std::unique_ptr<engine::Connection> catalogue(int rows);
+// A demo database (in memory, or the file or server given) with the catalogue grown to `rows`
+// payment methods; some have a collection kind that no longer exists and some no settlement
+// kind.
+std::unique_ptr<engine::Connection> catalogue(int rows, const std::string& database = ":memory:");
 
 // A path for a file of this process: in a folder of its own under the temporary folder, made
 // on first use and removed with its files when the process ends, so that benchmarks of two

@@ -41,9 +41,10 @@ std::string Session::pathOf(const std::string& serverName) const {
 }
 
 void* Session::connect(const std::string& serverName, const std::string& userName,
-                       std::int64_t company) {
-    auto connection = suitedb::open(pathOf(serverName), suitedb::OpenMode::Existing);
-    applyLogin(*connection, userName, company);
+                       std::int64_t company, const std::string& password) {
+    auto connection = suitedb::open(pathOf(serverName), suitedb::OpenMode::Existing, password);
+    // On a server the user is the role that logged in, whatever name the caller gives.
+    applyLogin(*connection, connection->onServer() ? connection->userName() : userName, company);
     handles_.push_back(std::move(connection));
     return handles_.back().get();
 }
@@ -125,10 +126,13 @@ void Database::open() {
     if (server.empty()) {
         throw DbError("Database " + name_ + ": no SERVER NAME in its parameters");
     }
-    // The embedded engine needs no password: it is neither used nor shown.
-    own_ = suitedb::open(session_.pathOf(server), suitedb::OpenMode::Existing);
+    // The embedded engine needs no password: it is neither used nor shown. A server takes the
+    // list's password, when it holds one, and logs in as the role of its address.
+    own_ = suitedb::open(session_.pathOf(server), suitedb::OpenMode::Existing,
+                         params_.value("PASSWORD"));
     const std::string company = params_.value("DEFAULT COMPANY");
-    applyLogin(*own_, params_.value("USER NAME"), company.empty() ? 0 : std::stoll(company));
+    applyLogin(*own_, own_->onServer() ? own_->userName() : params_.value("USER NAME"),
+               company.empty() ? 0 : std::stoll(company));
     connection_ = own_.get();
     adopted_ = false;
 }

@@ -30,8 +30,10 @@ class Session {
     std::string pathOf(const std::string& serverName) const;
 
     // Opens a suite database as the host does at log-in and returns its native handle, owned by
-    // this session until disconnect.
-    void* connect(const std::string& serverName, const std::string& userName, std::int64_t company);
+    // this session until disconnect. A server's URI logs in with `password` when not empty (else
+    // libpq's own sources); the user is then the server's role, not `userName`.
+    void* connect(const std::string& serverName, const std::string& userName, std::int64_t company,
+                  const std::string& password = {});
     void disconnect(void* handle);
     bool ownsHandle(const void* handle) const;
 

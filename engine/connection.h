@@ -16,17 +16,11 @@
 #include "engine/value.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace virno::engine {
 
 class Connection;
 class Statement;
-
-// A stored routine of the database: a function callable inside SQL text, or a procedure
-// called as a step of an anonymous block.
-enum class RoutineKind { Function, Procedure };
-using RoutineBody = std::function<Value(Connection&, const std::vector<Value>&)>;
 
 struct Parameter {
     std::string name;  // without the colon; matched without regard to case
@@ -56,9 +50,11 @@ struct ConnectionStats {
 inline constexpr ResourceLimits kDefaultLimits{
     .memoryBytes = 256 << 20, .valueBytes = 32 << 20, .tempBytes = 128 << 20};
 
-// A session on one database file (or on memory) that answers statement texts of the server's
-// dialect: it rewrites each text once for the embedded engine, runs it, and reports every
-// failure as the server would.
+// A session that answers statement texts of the server's dialect, on a driver underneath: the
+// embedded engine (one database file, or memory) or a PostgreSQL server. It rewrites each text
+// once for its driver, runs it, and reports every failure as the server would. What stays here
+// whatever the driver: the rewrite and its cache, the session's user and company, routines of
+// this process, anonymous blocks, and the faults that tests inject.
 //
 // Errors: every call that reaches the database throws engine::DatabaseError, whose code and
 // text are the server's (named in engine/errors.h): a statement the server could not read
@@ -79,13 +75,28 @@ class Connection {
     // left as it is. A file or folder this user may not write opens for reading, and a change
     // then fails with ORA-01114 naming the file. Throws DatabaseError ORA-12154 when the file
     // is missing and must exist, cannot be opened, or is no database.
+    //
+    // A libpq URI ("postgresql://USER@HOST:PORT/DATABASE", or "postgres://...") opens a session
+    // on that server instead (see openServer), with the password from libpq's own sources.
     static std::unique_ptr<Connection> open(const std::string& path, bool mustExist = false);
+    // Opens a session on a PostgreSQL server by its libpq URI, with `password` when not empty
+    // (else PGPASSWORD or ~/.pgpass). Throws DatabaseError ORA-01017 for a wrong or missing
+    // password, ORA-12541 or ORA-12154 when the server cannot be reached, and ORA-12154 when the
+    // database lacks the dialect's objects.
+    static std::unique_ptr<Connection> openServer(const std::string& uri,
+                                                  const std::string& password = {});
+    // Whether a database name is a server's URI rather than a file's path.
+    static bool isServerUri(std::string_view name);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    sqlite3* native() const { return db_; }
+    // The embedded engine's handle, or null on a server.
+    sqlite3* native() const;
+    // The file's path, ":memory:", or the server's URI without a password.
     const std::string& path() const { return path_; }
+    Driver& driver() { return *driver_; }
+    bool onServer() const { return driver_->target() == TranslationTarget::Postgres; }
 
     // A statement ready to bind and step; the text is rewritten once and the rewrite cached.
     // Throws DatabaseError when the server could not read the text (ORA-00900 to 00936,
@@ -97,6 +108,8 @@ class Connection {
     // Runs a script of statements (see splitScript), each in turn; stops at the first that
     // fails, throwing its DatabaseError with "in statement: ..." added to the technical text.
     void executeScript(std::string_view script);
+    // Runs a script in the driver's own SQL, untranslated (see Driver::executeNative).
+    void executeNative(const std::string& script) { driver_->executeNative(script); }
     // The first column of the first row, or null when there is no row. Throws as execute().
     Value scalar(std::string_view sql, const Parameters& parameters = {});
 
@@ -121,15 +134,15 @@ class Connection {
     // The session's user and current company, as the suite's routines see them.
     void setUserName(std::string name) { userName_ = std::move(name); }
     const std::string& userName() const { return userName_; }
-    void setCurrentCompany(std::int64_t company) { currentCompany_ = company; }
+    void setCurrentCompany(std::int64_t company);
     std::int64_t currentCompany() const { return currentCompany_; }
 
     // Makes a stored routine callable by its dotted name (without regard to case), replacing
     // one of the same name. A body reports a failure by throwing DatabaseError (raise), which
     // reaches the caller of the statement with its code and text.
     void registerRoutine(const std::string& name, RoutineKind kind, RoutineBody body);
-    // Whether a dotted upper-case name is a registered routine.
-    bool isRoutine(const std::string& upperName) const;
+    // Whether a dotted upper-case name is a registered routine or one the server holds.
+    bool isRoutine(const std::string& upperName);
     // Whether a dotted upper-case name is a table, view or sequence of the database.
     bool isObject(const std::string& upperName);
 
@@ -155,10 +168,11 @@ class Connection {
 
     // Whether the database has the tables that a database made by open() starts with (DUAL,
     // the sequences, the constraint names): false for another program's database, to which
-    // open() adds nothing. Throws DatabaseError when the file is no database.
+    // open() adds nothing. Throws DatabaseError when the file is no database. Always true on a
+    // server, which openServer() checks.
     bool holdsDialectTables();
 
-    const ConnectionStats& stats() const { return stats_; }
+    ConnectionStats stats() const;
 
     // For tests: makes a chosen statement fail (see Fault); clearFaults() removes them all.
     void injectFault(Fault fault);
@@ -166,52 +180,23 @@ class Connection {
 
   private:
     friend class Statement;
-    explicit Connection(sqlite3* db, std::string path);
-
-    void applyDefaultLimits();
-    int applyLimits(const ResourceLimits& limits);  // the engine's result code
-    void installDialect();
-    bool isEmptyDatabase();
-    void createDialectTables();
-    static bool writableFile(const std::string& path);
-    static std::string readOnlyUri(const std::string& path);
+    Connection() = default;
 
     std::shared_ptr<const Translation> translation(std::string_view sql);
-    sqlite3_stmt* acquire(const std::string& sql);
-    void release(const std::string& sql, sqlite3_stmt* stmt);
-    void clearStatementCache();
-    [[noreturn]] void fail(int rc, StatementKind kind, const std::string& sql = {}) const;
-    void afterStatement();
-    void restoreSequences();
-    bool holdsWriteLock() const;
-    std::int64_t nextValueApart(const std::string& resolvedSequence);
-    std::string resolveSequence(const std::string& name);
-    void createSequence(const SequenceDefinition& sequence);
-    void addForeignKey(const ForeignKeyDefinition& declared);
-    ForeignKeyDefinition completeForeignKey(ForeignKeyDefinition fk);
-    std::string systemConstraintName(const std::string& table);
-    void inSavepoint(const std::string& name, const std::function<void()>& work);
-    void createTable(const Translation& tr);
     void runBlock(const Translation& tr, const Parameters& parameters);
+    void runBlockStep(const BlockStep& step, const Parameters& parameters);
     void undoBlock(bool ownTransaction);
-    void runRaw(const std::string& sql);
     void checkFaults(std::string_view text);
 
-    sqlite3* db_;
+    std::unique_ptr<Driver> driver_;
     std::string path_;
     std::string userName_;
     std::int64_t currentCompany_ = 0;
-    ConnectionStats stats_;
+    std::uint64_t translationCount_ = 0;
     std::unordered_map<std::string, std::shared_ptr<const Translation>> translations_;
-    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
     std::map<std::string, std::pair<RoutineKind, RoutineBody>> routines_;
-    std::map<std::string, std::int64_t> sequencesTaken_;
-    std::unique_ptr<Connection> sequenceConnection_;  // opened when first needed
-    bool sequencesNeedRestore_ = false;
     std::vector<std::pair<Fault, int>> faults_;  // with the matches seen so far
-    int savepointDepth_ = 0;
     std::chrono::milliseconds busyTimeout_ = kDefaultBusyTimeout;
-    std::int64_t tempBytes_ = 0;
 };
 
 // A prepared statement: bind parameters, then step through the rows (or run it once). It
@@ -227,8 +212,8 @@ class Statement {
     std::vector<std::string> parameterNames() const;
     bool hasParameter(std::string_view name) const;
     // Binds a value to a parameter by name (with or without the colon, without regard to
-    // case), by position (from 1), or a whole list by name. Throws DatabaseError ORA-01036 for
-    // a name or position the statement does not hold.
+    // case), by position (from 1, in the order of parameterNames()), or a whole list by name.
+    // Throws DatabaseError ORA-01036 for a name or position the statement does not hold.
     void bind(std::string_view name, const Value& value);
     void bind(int position, const Value& value);
     void bind(const Parameters& parameters);
@@ -256,26 +241,13 @@ class Statement {
     friend class Connection;
     Statement(Connection& connection, std::shared_ptr<const Translation> translation,
               std::string text);
-
-    void finish();
-    void checkRowNumbers();
-
-    // What the table declares for a result column; an expression declares nothing.
-    struct Declared {
-        bool declared = false;
-        ColumnKind kind = ColumnKind::Text;
-        int size = 0;
-    };
-    const Declared& declared(int i) const;
-
-    // Read once per statement: the engine looks declared types up by name on every call.
-    mutable std::vector<Declared> declared_;
+    bool runsOnDriver() const;
 
     Connection* connection_;
     std::shared_ptr<const Translation> translation_;
     std::string text_;  // as the caller wrote it
     bool running_ = false;
-    sqlite3_stmt* stmt_ = nullptr;
+    std::unique_ptr<DriverStatement> stmt_;  // none for what the front or define() runs
     Parameters blockParameters_;
     std::int64_t rowsChanged_ = 0;
 };

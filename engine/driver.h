@@ -8,15 +8,24 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/translator.h"
 #include "engine/value.h"
 
 namespace virno::engine {
 
+class Connection;
+
 enum class ColumnKind { Text, Number, DateTime, LargeObject };
+
+// A stored routine of the database: a function callable inside SQL text, or a procedure
+// called as a step of an anonymous block.
+enum class RoutineKind { Function, Procedure };
+using RoutineBody = std::function<Value(Connection&, const std::vector<Value>&)>;
 
 // What a session may take of the machine, so that a runaway statement (a text doubled without
 // end, a huge blob, an endless sort) fails with the server's error instead of exhausting memory
@@ -67,6 +76,12 @@ class Driver {
     // Where the session is: a file's path, ":memory:", or the server's address without its
     // password, as it may be shown or logged.
     virtual std::string location() const = 0;
+
+    // Runs a script written in the driver's own SQL, untranslated: the dialect's own objects
+    // and the server's routines, as the suite installs them. Throws DatabaseError.
+    virtual void executeNative(const std::string& script) = 0;
+    // The role the server logged in, or empty for the embedded engine, which has no users.
+    virtual std::string serverUser() const { return {}; }
 
     // A statement of kind Select, Insert, Update, Delete, Transaction or Other. Throws
     // DatabaseError when the database cannot read it.

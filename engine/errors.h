@@ -67,6 +67,12 @@ inline constexpr ServerErrorPattern kCheckConstraintViolated{2290,
                                                              "check constraint ({}) violated"};
 inline constexpr ServerErrorPattern kValueTooLarge{12899, "value too large for column {}"};
 inline constexpr ServerError kInconsistentDatatypes{932, "inconsistent datatypes"};
+inline constexpr ServerErrorPattern kParentKeyNotFound{
+    2291, "integrity constraint ({}) violated - parent key not found"};
+inline constexpr ServerErrorPattern kChildRecordFound{
+    2292, "integrity constraint ({}) violated - child record found"};
+inline constexpr ServerError kValueLargerThanPrecision{
+    1438, "value larger than specified precision allowed for this column"};
 
 // --- Numbers
 inline constexpr ServerError kInvalidNumber{1722, "invalid number"};
@@ -103,6 +109,14 @@ inline constexpr ServerError kResourceBusy{
 inline constexpr ServerError kCannotResolveConnectIdentifier{
     12154, "TNS:could not resolve the connect identifier specified"};
 inline constexpr ServerErrorPattern kInternalError{600, "internal error code, arguments: [{}]"};
+inline constexpr ServerError kInvalidLogon{1017, "invalid username/password; logon denied"};
+inline constexpr ServerError kNoListener{12541, "TNS:no listener"};
+inline constexpr ServerError kUnknownService{
+    12514, "TNS:listener does not currently know of service requested in connect descriptor"};
+inline constexpr ServerError kEndOfFileOnChannel{3113, "end-of-file on communication channel"};
+inline constexpr ServerError kNotConnected{3114, "not connected to ORACLE"};
+inline constexpr ServerError kDeadlockDetected{60, "deadlock detected while waiting for resource"};
+inline constexpr ServerError kInsufficientPrivileges{1031, "insufficient privileges"};
 
 // --- The database file: its name and the cause, as the operating system gives it
 inline constexpr ServerErrorPattern kFileWriteError{1114, "IO error writing to file {}: {}"};

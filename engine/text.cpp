@@ -154,4 +154,13 @@ std::string unicodeLower(std::string_view text) {
     return mapCase(text, [&](wchar_t c) { return facet.tolower(c); });
 }
 
+std::string quotedIdentifier(std::string_view name) {
+    std::string out = "\"";
+    for (const char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
 }  // namespace virno::engine

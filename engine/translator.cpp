@@ -968,6 +968,429 @@ void rewriteSelects(Nodes& nodes) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// PostgreSQL output: the rewritten tree written for the server. Names become its lower-case
+// names, binds $n, and the server's functions those of the schema virno_dialect, which mean what
+// the embedded engine's functions mean (engine/sql/postgres_dialect.sql).
+
+struct PostgresContext {
+    const CatalogLookup& catalog;
+    std::map<std::string, int, std::less<>> parameterIndex;  // upper-case name -> $n
+};
+
+// The dialect's schema, which qualifies every helper the translated texts call.
+constexpr std::string_view kDialectSchema = "virno_dialect.";
+
+Node wordNode(std::string text) {
+    return Node{word(std::move(text)), {}, false};
+}
+Node symbolNode(std::string text) {
+    return Node{symbol(std::move(text)), {}, false};
+}
+
+std::string dialectName(std::string_view name) {
+    return std::string(kDialectSchema) + std::string(name);
+}
+
+bool isOrdinaryUpperName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
+    });
+}
+
+std::string asciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// One part of a name as PostgreSQL spells it: an Oracle name of upper case, digits, "_", "$" and
+// "#" is the server's folded lower-case name, written without quotes where the server reads it
+// so; any other name keeps its quotes and its case.
+std::string postgresNamePart(std::string_view part) {
+    if (!isOrdinaryUpperName(part)) {
+        std::string quoted = "\"";
+        for (char c : part) {
+            quoted += c;
+            if (c == '"') quoted += '"';
+        }
+        return quoted + "\"";
+    }
+    static const std::set<std::string, std::less<>> kReservedOnServer = {
+        "ALL",        "AND",     "ANY",        "AS",      "ASC",      "CASE",   "CHECK", "COLUMN",
+        "CONSTRAINT", "CREATE",  "DEFAULT",    "DESC",    "DISTINCT", "DO",     "ELSE",  "END",
+        "EXCEPT",     "FALSE",   "FOR",        "FOREIGN", "FROM",     "GRANT",  "GROUP", "HAVING",
+        "IN",         "INTO",    "LIMIT",      "NOT",     "NULL",     "OFFSET", "ON",    "OR",
+        "ORDER",      "PRIMARY", "REFERENCES", "SELECT",  "TABLE",    "THEN",   "TO",    "TRUE",
+        "UNION",      "UNIQUE",  "USER",       "USING",   "WHEN",     "WHERE",  "WITH"};
+    const bool plain = part.front() < '0' || part.front() > '9';
+    const bool needsQuotes = part.find('#') != std::string_view::npos || part.front() == '$' ||
+                             !plain || kReservedOnServer.contains(part);
+    const std::string lower = asciiLower(part);
+    return needsQuotes ? "\"" + lower + "\"" : lower;
+}
+
+std::string postgresName(std::string_view dotted) {
+    // A quoted name of any other form, dots and all, is one name.
+    const bool parts = std::all_of(dotted.begin(), dotted.end(), [](char c) {
+        return c == '.' || isOrdinaryUpperName(std::string_view(&c, 1));
+    });
+    if (!parts || dotted.empty()) return postgresNamePart(dotted);
+    std::string out;
+    size_t from = 0;
+    while (true) {
+        const size_t dot = dotted.find('.', from);
+        out += postgresNamePart(
+            dotted.substr(from, dot == std::string_view::npos ? dotted.npos : dot - from));
+        if (dot == std::string_view::npos) return out;
+        out += '.';
+        from = dot + 1;
+    }
+}
+
+bool isBind(const Node& n) {
+    return !n.group && n.token.kind == TokenKind::Word && n.token.text.starts_with('$');
+}
+bool isStringLiteral(const Node& n) {
+    return !n.group && n.token.kind == TokenKind::String;
+}
+
+// Names, binds and DUAL of one level, token by token.
+void mapNames(Nodes& nodes, const PostgresContext& pg) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        Node& n = nodes[i];
+        if (n.group) continue;
+        Token& t = n.token;
+        const bool afterDot = i > 0 && nodes[i - 1].isSymbol(".");
+        if (t.kind == TokenKind::Parameter) {
+            t = word("$" + std::to_string(pg.parameterIndex.at(t.text)), t.offset);
+        } else if (t.kind == TokenKind::QuotedName) {
+            const bool call = i + 1 < nodes.size() && nodes[i + 1].group;
+            const bool routine = call && t.text.find('.') != std::string::npos &&
+                                 pg.catalog.isRoutine && pg.catalog.isRoutine(t.text);
+            t = word(routine ? postgresRoutineName(t.text) : postgresName(t.text), t.offset);
+        } else if (t.kind == TokenKind::Word && !afterDot && t.text == "DUAL") {
+            t.text = dialectName("dual");
+        }
+    }
+}
+
+// Replaces nodes [from, to) by name(those nodes).
+void wrapRange(Nodes& nodes, size_t from, size_t to, const std::string& name) {
+    Nodes inner = takeRange(nodes, from, to);
+    nodes.erase(nodes.begin() + static_cast<long>(from), nodes.begin() + static_cast<long>(to));
+    const Nodes call{wordNode(name), makeGroup(std::move(inner))};
+    nodes.insert(nodes.begin() + static_cast<long>(from), call.begin(), call.end());
+}
+
+Nodes wrapped(const std::string& name, Nodes inner) {
+    Nodes call;
+    call.push_back(wordNode(name));
+    call.push_back(makeGroup(std::move(inner)));
+    return call;
+}
+
+// CAST(n AS NUMERIC), as the embedded rewrite writes a number compared.
+bool isNumericCast(const Nodes& nodes, size_t from, size_t to) {
+    if (to - from != 2 || !nodes[from].isWord("CAST") || !nodes[from + 1].group) return false;
+    const Nodes& inner = nodes[from + 1].children;
+    return inner.size() >= 2 && inner.back().isWord("NUMERIC") &&
+           inner[inner.size() - 2].isWord("AS");
+}
+
+bool isSignedNumber(const Nodes& nodes) {
+    return (nodes.size() == 1 && isNumber(nodes[0])) ||
+           (nodes.size() == 2 && isSign(nodes[0]) && isNumber(nodes[1]));
+}
+
+// Whether an operand compared with a number must be read as a number first: a column or an
+// expression may be a text. A bind, a literal or NULL takes the type of the other side.
+bool needsNumber(const Nodes& nodes, size_t from, size_t to) {
+    if (to <= from) return false;
+    if (to - from == 1) {
+        const Node& n = nodes[from];
+        if (isNumber(n) || isStringLiteral(n) || isBind(n) || n.isWord("NULL")) return false;
+    }
+    return !isNumericCast(nodes, from, to);
+}
+
+// A text compared with a number compares as numbers: the server has no operator between the
+// two, so the side that is not the number goes through virno_dialect.num, which leaves a number
+// as it is (inlined, so an index on it still serves).
+void compareAsNumbers(Nodes& nodes) {
+    Nodes out;
+    out.reserve(nodes.size());
+    bool inSet = false;  // UPDATE ... SET column = value, ...: the columns stay as they are
+    for (size_t i = 0; i < nodes.size();) {
+        if (nodes[i].isWord("SET")) inSet = true;
+        if (nodes[i].isWord("WHERE")) inSet = false;
+        if (!isComparison(nodes[i]) || out.empty() || i + 1 >= nodes.size()) {
+            out.push_back(std::move(nodes[i++]));
+            continue;
+        }
+        const size_t leftStart = primaryStart(out, out.size() - 1);
+        const size_t rightEnd = primaryEnd(nodes, i + 1);
+        const bool assignment =
+            inSet && leftStart > 0 &&
+            (out[leftStart - 1].isWord("SET") || out[leftStart - 1].isSymbol(","));
+        const bool leftIsNumber = isNumericCast(out, leftStart, out.size());
+        const bool rightIsNumber = isNumericCast(nodes, i + 1, rightEnd);
+        if (rightIsNumber && !assignment && needsNumber(out, leftStart, out.size())) {
+            wrapRange(out, leftStart, out.size(), dialectName("num"));
+        }
+        out.push_back(std::move(nodes[i++]));
+        if (leftIsNumber && needsNumber(nodes, i, rightEnd)) {
+            moveAppend(out, wrapped(dialectName("num"), takeRange(nodes, i, rightEnd)));
+            i = rightEnd;
+        }
+    }
+    nodes = std::move(out);
+}
+
+// LIKE matches texts: a number or a date on its left is matched as the embedded engine writes
+// it.
+void likeOperandsAsText(Nodes& nodes) {
+    for (size_t i = 1; i < nodes.size(); ++i) {
+        if (!nodes[i].isWord("LIKE")) continue;
+        const size_t last = nodes[i - 1].isWord("NOT") ? i - 2 : i - 1;
+        if (last >= nodes.size() || isStringLiteral(nodes[last]) || isBind(nodes[last])) continue;
+        const size_t first = primaryStart(nodes, last);
+        const size_t before = nodes.size();
+        wrapRange(nodes, first, last + 1, dialectName("str"));
+        i += nodes.size() - before;
+    }
+}
+
+std::vector<Nodes> argumentsOf(const Node& group) {
+    if (group.children.empty()) return {};
+    return splitAt(group.children, [](const Node& n) { return n.isSymbol(","); });
+}
+
+Nodes joinArguments(std::vector<Nodes> arguments) {
+    Nodes out;
+    for (Nodes& a : arguments) {
+        if (!out.empty()) out.push_back(symbolNode(","));
+        moveAppend(out, a);
+    }
+    return out;
+}
+
+// A text argument of a dialect function: a number or a date is written as the embedded engine
+// writes it, and a bind becomes a text.
+Nodes asText(Nodes argument) {
+    if (argument.size() == 1 && (isStringLiteral(argument[0]) || argument[0].isWord("NULL"))) {
+        return argument;
+    }
+    return wrapped(dialectName("str"), std::move(argument));
+}
+
+// A number written as an argument is a numeric, so that a bind beside it is read as one too.
+Nodes asNumeric(Nodes argument) {
+    if (!isSignedNumber(argument)) return argument;
+    Nodes cast{wordNode("CAST")};
+    cast.push_back(numericCast(std::move(argument)));
+    return cast;
+}
+
+// CASE WHEN x IS NOT DISTINCT FROM s1 THEN r1 ... ELSE d END: a search that is a number compares
+// as numbers, and NULL matches NULL.
+Nodes decodeCase(std::vector<Nodes> args) {
+    if (args.size() < 3) raise(kNotEnoughArguments);
+    Nodes out{wordNode("CASE")};
+    for (size_t i = 1; i + 1 < args.size(); i += 2) {
+        const bool numberSearch = isSignedNumber(args[i]);
+        Nodes subject = args[0];
+        if (numberSearch && needsNumber(subject, 0, subject.size())) {
+            subject = wrapped(dialectName("num"), std::move(subject));
+        }
+        out.push_back(wordNode("WHEN"));
+        moveAppend(out, subject);
+        if (args[i].size() == 1 && args[i][0].isWord("NULL")) {
+            out.push_back(wordNode("IS"));
+            out.push_back(wordNode("NULL"));
+        } else {
+            for (const char* w : {"IS", "NOT", "DISTINCT", "FROM"})
+                out.push_back(wordNode(w));
+            moveAppend(out, asNumeric(std::move(args[i])));
+        }
+        out.push_back(wordNode("THEN"));
+        moveAppend(out, asNumeric(std::move(args[i + 1])));
+    }
+    if (args.size() % 2 == 0) {
+        out.push_back(wordNode("ELSE"));
+        moveAppend(out, asNumeric(std::move(args.back())));
+    }
+    out.push_back(wordNode("END"));
+    return Nodes{makeGroup(std::move(out))};
+}
+
+// NVL2(x, a, b): CASE WHEN x IS NOT NULL THEN a ELSE b END.
+Nodes nvl2Case(std::vector<Nodes> args) {
+    if (args.size() != 3) raise(kInvalidNumberOfArguments);
+    Nodes out{wordNode("CASE"), wordNode("WHEN")};
+    moveAppend(out, args[0]);
+    for (const char* w : {"IS", "NOT", "NULL", "THEN"})
+        out.push_back(wordNode(w));
+    moveAppend(out, asNumeric(std::move(args[1])));
+    out.push_back(wordNode("ELSE"));
+    moveAppend(out, asNumeric(std::move(args[2])));
+    out.push_back(wordNode("END"));
+    return Nodes{makeGroup(std::move(out))};
+}
+
+// The dialect's functions, with the positions of their arguments that are texts.
+struct DialectFunction {
+    std::string_view name;
+    std::initializer_list<size_t> textArguments;
+};
+const DialectFunction* dialectFunction(std::string_view upperName) {
+    static const DialectFunction kFunctions[] = {
+        {"TO_DATE", {}},   {"TO_CHAR", {}},   {"TO_NUMBER", {}},      {"TRUNC", {}},
+        {"RPAD", {0, 2}},  {"LPAD", {0, 2}},  {"SUBSTR", {0}},        {"INSTR", {0, 1}},
+        {"LENGTH", {}},    {"UPPER", {0}},    {"LOWER", {0}},         {"TRIM", {0}},
+        {"LTRIM", {0, 1}}, {"RTRIM", {0, 1}}, {"REPLACE", {0, 1, 2}}, {"HEXTORAW", {}},
+    };
+    for (const DialectFunction& f : kFunctions) {
+        if (f.name == upperName) return &f;
+    }
+    return nullptr;
+}
+
+// The call at nodes[i] (a name, then its group of arguments) as the server's; returns what
+// replaces the two nodes, or nothing when the call stays as it is.
+std::optional<Nodes> postgresCall(const Node& name, const Node& group) {
+    const std::string& fn = name.token.text;
+    // TRIM(BOTH x FROM y) and the like are the server's own syntax already.
+    if (containsWord(group.children, "FROM")) return std::nullopt;
+    std::vector<Nodes> args = argumentsOf(group);
+    if (fn == "VIRNO_CONCAT") {
+        for (Nodes& a : args)
+            a = asText(std::move(a));
+        return wrapped(dialectName("concat"), joinArguments(std::move(args)));
+    }
+    if (fn == "VIRNO_SYSDATE") return wrapped(dialectName("sysdate"), {});
+    if (fn == "VIRNO_NEXTVAL" || fn == "VIRNO_CURRVAL") {
+        Nodes sequence = std::move(args.at(0));
+        sequence.at(0).token.text = postgresName(sequence.at(0).token.text);
+        return wrapped(fn == "VIRNO_NEXTVAL" ? "nextval" : "currval", std::move(sequence));
+    }
+    if (fn == "NVL") {
+        if (args.size() != 2) raise(kInvalidNumberOfArguments);
+        for (Nodes& a : args)
+            a = asNumeric(std::move(a));
+        return wrapped("COALESCE", joinArguments(std::move(args)));
+    }
+    if (fn == "NVL2") return nvl2Case(std::move(args));
+    if (fn == "CAST" && isNumericCast(Nodes{name, group}, 0, 2)) {
+        // An operand read as a number (IN (1, 2)): a text that is no number is none.
+        Nodes operand(group.children.begin(), group.children.end() - 2);
+        if (isSignedNumber(operand)) return std::nullopt;
+        return wrapped(dialectName("num"), std::move(operand));
+    }
+    if (fn == "DECODE") return decodeCase(std::move(args));
+    const DialectFunction* f = dialectFunction(fn);
+    if (!f) return std::nullopt;
+    for (size_t position : f->textArguments) {
+        if (position < args.size()) args[position] = asText(std::move(args[position]));
+    }
+    return wrapped(dialectName(asciiLower(fn)), joinArguments(std::move(args)));
+}
+
+void rewriteCalls(Nodes& nodes) {
+    Nodes out;
+    out.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const bool call = !nodes[i].group && nodes[i].token.kind == TokenKind::Word &&
+                          i + 1 < nodes.size() && nodes[i + 1].group &&
+                          !(i > 0 && nodes[i - 1].isSymbol("."));
+        if (call) {
+            if (auto replacement = postgresCall(nodes[i], nodes[i + 1])) {
+                moveAppend(out, *replacement);
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(std::move(nodes[i]));
+    }
+    nodes = std::move(out);
+}
+
+bool endsFromItem(const Node& n) {
+    static const std::set<std::string, std::less<>> kAfterItem = {
+        "WHERE", "ORDER", "GROUP", "HAVING",  "UNION", "MINUS",  "EXCEPT", "INTERSECT",
+        "LEFT",  "RIGHT", "INNER", "JOIN",    "ON",    "FULL",   "CROSS",  "CONNECT",
+        "START", "LIMIT", "FOR",   "NATURAL", "USING", "WINDOW", "OFFSET", "FETCH"};
+    return n.group || n.token.kind == TokenKind::Symbol ||
+           (n.token.kind == TokenKind::Word && kAfterItem.contains(n.token.text));
+}
+
+// The server takes a sub-select in FROM only with an alias: one without gets a name of its own.
+void aliasDerivedTables(Nodes& nodes) {
+    bool inFrom = false;
+    int count = 0;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        if (n.isWord("FROM")) inFrom = true;
+        if (n.isWord("SELECT") || n.isWord("WHERE") || n.isWord("GROUP") || n.isWord("ORDER") ||
+            n.isWord("HAVING") || isCompoundWord(n)) {
+            inFrom = false;
+        }
+        if (!isSubQuery(n) || i == 0) continue;
+        const Node& before = nodes[i - 1];
+        const bool fromItem =
+            before.isWord("FROM") || before.isWord("JOIN") || (inFrom && before.isSymbol(","));
+        if (!fromItem) continue;
+        const bool aliased = i + 1 < nodes.size() && !endsFromItem(nodes[i + 1]);
+        if (aliased) continue;
+        nodes.insert(nodes.begin() + static_cast<long>(i) + 1,
+                     wordNode("virno_from_" + std::to_string(++count)));
+    }
+}
+
+bool isArithmetic(const Node& n) {
+    return n.isSymbol("+") || n.isSymbol("-") || n.isSymbol("*") || n.isSymbol("/");
+}
+
+bool isOperandEnd(const Node& n) {
+    return n.group || n.token.kind == TokenKind::Number || n.token.kind == TokenKind::String ||
+           n.token.kind == TokenKind::QuotedName || isNamePart(n);
+}
+
+// A whole number beside an arithmetic operator is a numeric, so that a bind beside it is read
+// as a numeric too (the server would read it as an integer and refuse 4.5).
+void arithmeticInNumeric(Nodes& nodes) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (!integerLiteral(nodes[i])) continue;
+        // A sign with no operand before it is the number's own.
+        const bool binaryBefore =
+            i > 0 && isArithmetic(nodes[i - 1]) &&
+            !(isSign(nodes[i - 1]) && (i == 1 || !isOperandEnd(nodes[i - 2])));
+        const bool besideOperator =
+            binaryBefore || (i + 1 < nodes.size() && isArithmetic(nodes[i + 1]));
+        if (!besideOperator) continue;
+        Node cast = makeGroup(Nodes{std::move(nodes[i])});
+        cast = numericCast(std::move(cast.children));
+        nodes[i] = wordNode("CAST");
+        nodes.insert(nodes.begin() + static_cast<long>(i) + 1, std::move(cast));
+        ++i;
+    }
+}
+
+// A query level and the levels inside it, as the server reads them.
+void writeForPostgres(Nodes& nodes, const PostgresContext& pg) {
+    for (Node& n : nodes) {
+        if (n.group) writeForPostgres(n.children, pg);
+    }
+    mapNames(nodes, pg);
+    rewriteCalls(nodes);
+    arithmeticInNumeric(nodes);
+    compareAsNumbers(nodes);
+    likeOperandsAsText(nodes);
+    aliasDerivedTables(nodes);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Statement kinds
 
 StatementKind kindOf(const std::vector<Token>& tokens) {
@@ -1036,8 +1459,39 @@ std::vector<int> paddedWidths(const Nodes& tree) {
 }
 
 // The translated select, insert, update, delete or other statement.
+// CREATE [UNIQUE] INDEX: the server names an index without its schema (it stands in its table's).
+void unqualifyIndexName(Nodes& tree) {
+    if (tree.size() < 3 || !tree[0].isWord("CREATE")) return;
+    const size_t at = tree[1].isWord("UNIQUE") ? 3 : 2;
+    if (at >= tree.size() || !tree[at - 1].isWord("INDEX") || tree[at].group) return;
+    std::string& name = tree[at].token.text;
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(0, dot + 1);
+}
+
+std::string schemaOfPostgresName(const std::string& name) {
+    const size_t dot = name.find('.');
+    return dot == std::string::npos ? std::string() : name.substr(0, dot);
+}
+
+std::string createSchemaStatement(const std::string& schema) {
+    return "CREATE SCHEMA IF NOT EXISTS " + schema;
+}
+
+// CREATE [OR REPLACE] VIEW in a schema that may not exist yet: one statement that makes the
+// schema first.
+std::string createViewInItsSchema(const Nodes& tree, std::string text) {
+    size_t at = 1;
+    if (tree.size() > 3 && tree[1].isWord("OR") && tree[2].isWord("REPLACE")) at = 3;
+    if (at + 1 >= tree.size() || !tree[at].isWord("VIEW") || tree[at + 1].group) return text;
+    const std::string schema = schemaOfPostgresName(tree[at + 1].token.text);
+    if (schema.empty()) return text;
+    return "DO $virno$BEGIN " + createSchemaStatement(schema) + ";" + text + ";END$virno$";
+}
+
 std::string translateQuery(std::vector<Token> tokens, StatementKind kind, std::string_view sql,
-                           std::vector<int>* columnSizes = nullptr) {
+                           std::vector<int>* columnSizes = nullptr,
+                           const PostgresContext* pg = nullptr) {
     // DELETE table: the server takes the table without FROM.
     if (kind == StatementKind::Delete && (tokens.size() < 2 || !tokens[1].isWord("FROM"))) {
         tokens.insert(tokens.begin() + 1, word("FROM"));
@@ -1048,7 +1502,10 @@ std::string translateQuery(std::vector<Token> tokens, StatementKind kind, std::s
     if (outerMarkAnywhere(tree)) {
         raise(kOuterJoinNotAllowedHere, "the (+) marker stands outside a WHERE condition");
     }
-    return emitNodes(tree);
+    if (!pg) return emitNodes(tree);
+    writeForPostgres(tree, *pg);
+    unqualifyIndexName(tree);
+    return createViewInItsSchema(tree, emitNodes(tree));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1182,7 +1639,74 @@ void takeColumnReferences(Nodes& rest, const std::string& table, const std::stri
     }
 }
 
-Translation translateCreateTable(const std::vector<Token>& tokens, std::string_view sql) {
+// The server's own column types.
+std::string postgresColumnType(const std::string& typeWord, const Node* arguments) {
+    const std::string size = arguments ? emitNodes(arguments->children) : std::string();
+    const std::string width = size.substr(0, size.find_first_not_of("0123456789"));
+    if (typeWord == "NUMBER" || typeWord == "DECIMAL" || typeWord == "NUMERIC") {
+        return size.empty() ? "numeric" : "numeric(" + size + ")";
+    }
+    if (typeWord == "INTEGER" || typeWord == "INT" || typeWord == "SMALLINT") return "numeric(38)";
+    if (typeWord == "FLOAT") return "numeric";
+    if (typeWord == "VARCHAR2" || typeWord == "VARCHAR" || typeWord == "NVARCHAR2") {
+        return width.empty() ? "varchar" : "varchar(" + width + ")";
+    }
+    if (typeWord == "CHAR" || typeWord == "NCHAR")
+        return "char(" + (width.empty() ? "1" : width) + ")";
+    if (typeWord == "DATE" || typeWord == "TIMESTAMP") return "timestamp(0)";
+    if (typeWord == "BLOB" || typeWord == "RAW") return "bytea";
+    if (typeWord == "CLOB" || typeWord == "NCLOB" || typeWord == "LONG") return "text";
+    unsupported("column type " + typeWord);
+}
+
+std::string postgresText(Nodes nodes, const PostgresContext& pg) {
+    writeForPostgres(nodes, pg);
+    return emitNodes(nodes);
+}
+
+std::string unqualified(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+std::string postgresColumnList(const std::vector<std::string>& columns) {
+    std::string out;
+    for (const std::string& c : columns)
+        out += (out.empty() ? "" : ",") + postgresNamePart(c);
+    return out;
+}
+
+std::string postgresForeignKey(const ForeignKeyDefinition& fk) {
+    std::string out = "ALTER TABLE " + postgresName(fk.childTable) + " ADD ";
+    if (!fk.name.empty()) out += "CONSTRAINT " + postgresNamePart(unqualified(fk.name)) + " ";
+    out += "FOREIGN KEY (" + postgresColumnList(fk.childColumns) + ") REFERENCES " +
+           postgresName(fk.parentTable);
+    if (!fk.parentColumns.empty()) out += " (" + postgresColumnList(fk.parentColumns) + ")";
+    return out;
+}
+
+// The statements that make an object of `schema` and what follows it, as one text.
+std::string inItsSchema(const std::string& qualifiedName, const std::string& statements) {
+    const std::string schema = schemaOfPostgresName(qualifiedName);
+    return schema.empty() ? statements : createSchemaStatement(schema) + ";" + statements;
+}
+
+// A column of CREATE TABLE for the embedded engine: its kind kept by checks.
+std::string embeddedColumn(const std::string& table, const std::string& column,
+                           const ColumnType& type, const Nodes& rest) {
+    std::string out = "\"" + column + "\" " + type.declared;
+    if (!rest.empty()) out += " " + emitNodes(rest);
+    for (const ColumnCheck& check : type.checks) {
+        char code[8];
+        std::snprintf(code, sizeof code, "%05d", check.errorCode);
+        out += " CONSTRAINT \"ORA" + std::string(code) + "$" + table + "." + column + "\" CHECK (" +
+               replaceAll(check.condition, "%C", "\"" + column + "\"") + ")";
+    }
+    return out;
+}
+
+Translation translateCreateTable(const std::vector<Token>& tokens, std::string_view sql,
+                                 const PostgresContext* pg) {
     Translation tr;
     tr.kind = StatementKind::CreateTable;
     Nodes tree = parseTree(tokens, sql);
@@ -1205,25 +1729,32 @@ Translation translateCreateTable(const std::vector<Token>& tokens, std::string_v
                 element[2].isWord("PRIMARY")) {
                 tr.primaryKeyName = constraintName(tr.tableName, element[1]);
             }
-            body += emitNodes(element);
+            body += pg ? postgresText(std::move(element), *pg) : emitNodes(element);
             continue;
         }
         if (element.size() < 2 || element[1].group) raise(kInvalidDatatype);
         const std::string column = objectName(element[0].token);
         const Node* arguments = element.size() > 2 && element[2].group ? &element[2] : nullptr;
-        const ColumnType type = columnTypeOf(element[1].token.upper(), arguments);
+        const std::string typeWord = element[1].token.upper();
+        const ColumnType type = columnTypeOf(typeWord, arguments);
         Nodes rest(element.begin() + (arguments ? 3 : 2), element.end());
         takeColumnReferences(rest, tr.tableName, column, tr.foreignKeys);
-        body += "\"" + column + "\" " + type.declared;
-        if (!rest.empty()) body += " " + emitNodes(rest);
-        for (const ColumnCheck& check : type.checks) {
-            char code[8];
-            std::snprintf(code, sizeof code, "%05d", check.errorCode);
-            body += " CONSTRAINT \"ORA" + std::string(code) + "$" + tr.tableName + "." + column +
-                    "\" CHECK (" + replaceAll(check.condition, "%C", "\"" + column + "\"") + ")";
+        if (!pg) {
+            body += embeddedColumn(tr.tableName, column, type, rest);
+            continue;
         }
+        body += postgresNamePart(column) + " " + postgresColumnType(typeWord, arguments);
+        if (!rest.empty()) body += " " + postgresText(std::move(rest), *pg);
     }
-    tr.sql = "CREATE TABLE \"" + tr.tableName + "\" (" + body + ")";
+    if (!pg) {
+        tr.sql = "CREATE TABLE \"" + tr.tableName + "\" (" + body + ")";
+        return tr;
+    }
+    const std::string table = postgresName(tr.tableName);
+    std::string statements = "CREATE TABLE " + table + " (" + body + ")";
+    for (const ForeignKeyDefinition& fk : tr.foreignKeys)
+        statements += ";" + postgresForeignKey(fk);
+    tr.sql = inItsSchema(table, statements);
     return tr;
 }
 
@@ -1269,8 +1800,37 @@ Translation translateForeignKey(const std::vector<Token>& tokens, std::string_vi
 }
 
 // BEGIN step; step; END;
+// CREATE SEQUENCE on the server: its bounds are those the suite's server gives an ascending
+// (or descending) sequence, widened to take the start.
+std::string postgresSequence(const SequenceDefinition& sequence) {
+    const std::string name = postgresName(sequence.name);
+    std::string statement = "CREATE SEQUENCE " + name + " START WITH " +
+                            std::to_string(sequence.startWith) + " INCREMENT BY " +
+                            std::to_string(sequence.incrementBy);
+    if (sequence.incrementBy > 0 && sequence.startWith < 1) {
+        statement += " MINVALUE " + std::to_string(sequence.startWith);
+    }
+    if (sequence.incrementBy < 0 && sequence.startWith > -1) {
+        statement += " MAXVALUE " + std::to_string(sequence.startWith);
+    }
+    return inItsSchema(name, statement);
+}
+
+std::vector<std::string> parametersOf(const std::vector<Token>& tokens);
+
+// A call of a stored procedure in a block, as the server runs it: SELECT routine(arguments).
+std::string postgresProcedureCall(std::vector<Token> call, std::string_view sql,
+                                  const PostgresContext& pg) {
+    call.insert(call.begin(), word("SELECT"));
+    if (call.size() == 2) {
+        call.push_back(symbol("("));
+        call.push_back(symbol(")"));
+    }
+    return translateQuery(std::move(call), StatementKind::Select, sql, nullptr, &pg);
+}
+
 Translation translateBlock(std::string_view sql, const std::vector<Token>& tokens,
-                           const CatalogLookup& catalog) {
+                           const CatalogLookup& catalog, const PostgresContext* pg) {
     Translation tr;
     tr.kind = StatementKind::Block;
     if (tokens.front().isWord("DECLARE")) unsupported("DECLARE sections in anonymous blocks");
@@ -1294,7 +1854,18 @@ Translation translateBlock(std::string_view sql, const std::vector<Token>& token
         }
         const bool isCall = kind == StatementKind::Other && step[0].kind == TokenKind::QuotedName &&
                             catalog.isRoutine(step[0].text);
-        if (isCall) {
+        std::optional<PostgresContext> stepContext;
+        if (pg) {
+            stepContext.emplace(PostgresContext{pg->catalog, {}});
+            s.parameters = parametersOf(step);
+            for (size_t i = 0; i < s.parameters.size(); ++i)
+                stepContext->parameterIndex[s.parameters[i]] = static_cast<int>(i) + 1;
+        }
+        const PostgresContext* stepPg = stepContext ? &*stepContext : nullptr;
+        if (isCall && pg) {
+            s.kind = StatementKind::Select;
+            s.sql = postgresProcedureCall(step, sql, *stepPg);
+        } else if (isCall) {
             s.procedure = step[0].text;
             std::vector<Token> arguments(step.begin() + 1, step.end());
             if (arguments.size() > 2) {
@@ -1306,7 +1877,7 @@ Translation translateBlock(std::string_view sql, const std::vector<Token>& token
         } else if (kind == StatementKind::Insert || kind == StatementKind::Update ||
                    kind == StatementKind::Delete || kind == StatementKind::Select) {
             s.kind = kind;
-            s.sql = translateQuery(step, kind, sql);
+            s.sql = translateQuery(step, kind, sql, nullptr, stepPg);
         } else if (step[0].kind == TokenKind::QuotedName) {
             raise(kPlsqlCompilationError.with(
                 {std::to_string(s.position.line), std::to_string(s.position.column),
@@ -1350,7 +1921,16 @@ bool isSchemaName(std::string_view upperName) {
            upperName == "VIRNO_FIS" || upperName == "VIRNO_MAT";
 }
 
-Translation translate(std::string_view sql, const CatalogLookup& catalog) {
+std::string postgresRoutineName(std::string_view upperDotted) {
+    std::string name = asciiLower(upperDotted);
+    const size_t first = name.find('.');
+    const size_t second = first == std::string::npos ? first : name.find('.', first + 1);
+    if (second != std::string::npos) name[second] = '$';
+    return name;
+}
+
+Translation translate(std::string_view sql, const CatalogLookup& catalog,
+                      TranslationTarget target) {
     rejectOverlong(sql);
     std::vector<Token> tokens = NameResolver(tokenize(sql), catalog).run();
     // A trailing ";" ends the text of a plain statement, as the tools send it.
@@ -1361,25 +1941,40 @@ Translation translate(std::string_view sql, const CatalogLookup& catalog) {
     }
     if (tokens.empty()) raise(kInvalidSqlStatement);
     std::vector<std::string> parameters = parametersOf(tokens);
+    std::vector<std::string> caseKept;
+    for (const Token& t : tokens) {
+        if (t.kind == TokenKind::QuotedName && t.text != asciiUpper(t.text))
+            caseKept.push_back(t.text);
+    }
+    std::optional<PostgresContext> postgres;
+    if (target == TranslationTarget::Postgres) {
+        postgres.emplace(PostgresContext{catalog, {}});
+        for (size_t i = 0; i < parameters.size(); ++i)
+            postgres->parameterIndex[parameters[i]] = static_cast<int>(i) + 1;
+    }
+    const PostgresContext* pg = postgres ? &*postgres : nullptr;
     Translation tr;
     switch (kind) {
         case StatementKind::Block:
-            tr = translateBlock(sql, tokens, catalog);
+            tr = translateBlock(sql, tokens, catalog, pg);
             break;
         case StatementKind::CreateTable:
-            tr = translateCreateTable(tokens, sql);
+            tr = translateCreateTable(tokens, sql, pg);
             break;
         case StatementKind::CreateSequence:
             tr = translateCreateSequence(tokens);
+            if (pg) tr.sql = postgresSequence(tr.sequence);
             break;
         case StatementKind::AddForeignKey:
             tr = translateForeignKey(tokens, sql);
+            if (pg) tr.sql = postgresForeignKey(tr.foreignKeys.front());
             break;
         default:
             tr.kind = kind;
-            tr.sql = translateQuery(std::move(tokens), kind, sql, &tr.columnSizes);
+            tr.sql = translateQuery(std::move(tokens), kind, sql, &tr.columnSizes, pg);
     }
     tr.parameters = std::move(parameters);
+    tr.caseKeptNames = std::move(caseKept);
     return tr;
 }
 

@@ -38,6 +38,9 @@ struct BlockStep {
     std::string sql;        // the step's statement, or "SELECT arg1, arg2" for a call
     std::string procedure;  // upper-case routine name for a call; empty for a statement
     Position position{1, 1};
+    // PostgreSQL: the step's own binds, $1, $2... in this order (the server cannot type a bind
+    // that a statement does not use, so a step numbers only its own).
+    std::vector<std::string> parameters;
 };
 
 struct SequenceDefinition {
@@ -61,6 +64,9 @@ struct Translation {
     // Widths of result columns that are RPAD or LPAD to a fixed width (0 for the others), as
     // the server describes such a column.
     std::vector<int> columnSizes;
+    // Quoted names of the text that are not all upper case ("valido"): a result column of such a
+    // name keeps its case where the server reports every other name in lower case.
+    std::vector<std::string> caseKeptNames;
     std::vector<BlockStep> steps;
     SequenceDefinition sequence;
     std::vector<ForeignKeyDefinition> foreignKeys;  // AddForeignKey: one; CreateTable: declared
@@ -80,7 +86,22 @@ bool isSchemaName(std::string_view upperName);
 
 // Rewrites one statement of the server's dialect into the SQL of `target`. Throws
 // DatabaseError for a statement or construct that cannot be translated.
+//
+// For PostgreSQL: names are the server's lower-case names (VIRNO_PDV.PDV is virno_pdv.pdv),
+// binds are $1, $2... in the order of Translation::parameters, and the dialect's functions are
+// those of the schema virno_dialect (kPostgresDialectScript). A block's steps number their own
+// binds (BlockStep::parameters); its procedure calls are steps "SELECT routine(arguments)" with
+// an empty `procedure`. CreateTable, CreateSequence and
+// AddForeignKey come as the whole text to run (several statements, the schema made first).
 Translation translate(std::string_view sql, const CatalogLookup& catalog,
                       TranslationTarget target = TranslationTarget::Sqlite);
+
+// The PostgreSQL function of a stored routine: SCHEMA.PACKAGE.ROUTINE is schema.package$routine,
+// SCHEMA.ROUTINE is schema.routine.
+std::string postgresRoutineName(std::string_view upperDotted);
+
+// The script that installs the schema virno_dialect (the table DUAL and the functions the
+// PostgreSQL translations call) in a database. Running it again changes nothing.
+extern const std::string_view kPostgresDialectScript;
 
 }  // namespace virno::engine

@@ -1,5 +1,5 @@
-// The translator from the server's dialect: any statement text either translates or is refused
-// with a DatabaseError; no other exception and no memory fault.
+// The translator from the server's dialect, for both targets: any statement text either
+// translates or is refused with a DatabaseError; no other exception and no memory fault.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -30,9 +30,12 @@ const CatalogLookup& Catalog() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view sql(reinterpret_cast<const char*>(data), size);
-    try {
-        translate(sql, Catalog());
-    } catch (const DatabaseError&) {
+    for (const TranslationTarget target :
+         {TranslationTarget::Sqlite, TranslationTarget::Postgres}) {
+        try {
+            translate(sql, Catalog(), target);
+        } catch (const DatabaseError&) {
+        }
     }
     return 0;
 }

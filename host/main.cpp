@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "db/session.h"
+#include "engine/server_address.h"
 #include "host/options.h"
 #include "host/script.h"
 #include "host/script_runner.h"
@@ -126,9 +127,13 @@ bool readScript(const std::string& file, std::vector<host::Step>& steps) {
     return true;
 }
 
-// The database to log in to: the file given, or the demo database (made when absent).
+// The database to log in to: the server or file given, or the demo database (made when absent).
 bool findDatabase(const Options& options, std::string& path) {
     std::error_code error;
+    if (engine::isServerAddress(options.database)) {
+        path = options.database;
+        return true;
+    }
     if (!options.database.empty()) {
         path = options.database;
         if (std::filesystem::is_regular_file(path, error)) return true;
@@ -156,6 +161,16 @@ bool findDatabase(const Options& options, std::string& path) {
     }
     std::cerr << "virno-host: created the demo database " << path << std::endl;
     return true;
+}
+
+// Logs in as the host does and returns the connection's handle; a server that wants a password
+// which libpq's own sources do not give asks for it on the terminal. Throws what the log-in
+// throws.
+void* logIn(const std::string& database, const Options& options) {
+    return engine::openAskingPassword(database, [&](const std::string& password) {
+        return db::Session::defaultSession().connect(database, options.user, options.company,
+                                                     password);
+    });
 }
 
 bool loadPlugin(std::string path, Plugin& plugin, bool boxes) {
@@ -249,7 +264,8 @@ int main(int argc, char** argv) {
 
     std::string database;
     if (!findDatabase(options, database)) return 1;
-    database = std::filesystem::absolute(database).lexically_normal().string();
+    if (!engine::isServerAddress(database))
+        database = std::filesystem::absolute(database).lexically_normal().string();
 
     if (environment("QT_QPA_PLATFORM").starts_with("offscreen")) {
         qtHandler = qInstallMessageHandler(quietOffscreen);
@@ -264,10 +280,17 @@ int main(int argc, char** argv) {
     // The log-in: the host's own connection, a handle of the shared default session.
     void* handle = nullptr;
     try {
-        handle = db::Session::defaultSession().connect(database, options.user, options.company);
+        handle = logIn(database, options);
     } catch (const std::exception& error) {
         showError("cannot log in to the database " + database + ": " + error.what(), boxes);
         return 1;
+    }
+    auto& connection = *static_cast<engine::Connection*>(handle);
+    // On a server, the role that logged in is the user, and the address is shown as the
+    // server gives it back.
+    if (connection.onServer()) {
+        options.user = connection.userName();
+        database = connection.path();
     }
 
     Plugin plugin;
@@ -296,7 +319,7 @@ int main(int argc, char** argv) {
     if (synchronised && automated) {
         host::RunnerContext context;
         context.open = [&](bool modal) { plugin.open(0, modal ? 1 : 0); };
-        context.connection = static_cast<engine::Connection*>(handle);
+        context.connection = &connection;
         context.source = source;
         context.report = &std::cerr;
         context.requireWindowsClosed = !options.script.empty();

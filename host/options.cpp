@@ -1,6 +1,7 @@
 #include "host/options.h"
 
 #include "db/driver_settings.h"
+#include "engine/server_address.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -46,7 +47,13 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
             options.help = true;
         } else if (option == "--db") {
             options.database = takeValue();
-            if (options.database.empty()) throw OptionsError("--db needs a file name");
+            if (options.database.empty()) {
+                throw OptionsError("--db needs a file name or a server's postgresql:// address");
+            }
+            if (engine::addressHoldsPassword(options.database)) {
+                throw OptionsError(
+                    "--db takes no password: give it by PGPASSWORD, ~/.pgpass or at the prompt");
+            }
         } else if (option == "--user") {
             options.user = takeValue();
             if (options.user.empty()) throw OptionsError("--user needs a user name");
@@ -97,7 +104,12 @@ logs in to a suite database, loads the catalogue's plug-in and opens its window.
   --db FILE          an existing suite database (default: the demo database
                      $XDG_DATA_HOME/virno/demo.db or ~/.local/share/virno/demo.db,
                      created with the demo data when absent)
-  --user NAME        the user who logs in (default VIRNO, the demo user with full rights)
+  --db postgresql://USER@HOST:PORT/DATABASE
+                     the suite's database on a PostgreSQL server, shared by several
+                     users; the password comes from PGPASSWORD or ~/.pgpass, or is asked
+                     on the terminal, never on the command line
+  --user NAME        the user who logs in to a file (default VIRNO, the demo user with
+                     full rights); on a server, the address's user logs in
   --company N        the current company (default 1)
   --language N       1 Portuguese (default), 2 Spanish, 3 English
   --modal            open the catalogue modally; the program ends when it closes (default)

@@ -9,6 +9,7 @@ namespace virno::suitedb {
 namespace scripts {
 extern const std::string_view schema;
 extern const std::string_view demo_data;
+extern const std::string_view postgres_routines;
 }  // namespace scripts
 
 namespace {
@@ -26,8 +27,22 @@ void runAtomically(engine::Connection& connection, std::string_view script) {
 
 }  // namespace
 
+// On a server the dialect's own objects and the routines, in the server's SQL, come with the
+// schema, in the same transaction.
 void createSchema(engine::Connection& connection) {
-    runAtomically(connection, scripts::schema);
+    if (!connection.onServer()) {
+        runAtomically(connection, scripts::schema);
+        return;
+    }
+    connection.begin();
+    engine::onFailure(
+        [&] {
+            connection.executeNative(std::string(engine::kPostgresDialectScript));
+            connection.executeScript(scripts::schema);
+            connection.executeNative(std::string(scripts::postgres_routines));
+            connection.commit();
+        },
+        [&] { connection.rollback(); });
 }
 
 void seedDemoData(engine::Connection& connection) {
@@ -35,11 +50,7 @@ void seedDemoData(engine::Connection& connection) {
 }
 
 bool hasSchema(engine::Connection& connection) {
-    return connection
-               .scalar(
-                   "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = "
-                   "'VIRNO_PDV.FORMA_PAGAMENTO'")
-               .asInteger() > 0;
+    return connection.isObject("VIRNO_PDV.FORMA_PAGAMENTO");
 }
 
 namespace {
@@ -61,9 +72,13 @@ bool holdsSchema(engine::Connection& connection, const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<engine::Connection> open(const std::string& path, OpenMode mode) {
-    auto connection = engine::Connection::open(path, mode == OpenMode::Existing);
-    installRoutines(*connection);
+std::unique_ptr<engine::Connection> open(const std::string& path, OpenMode mode,
+                                         const std::string& password) {
+    auto connection = engine::Connection::isServerUri(path)
+                          ? engine::Connection::openServer(path, password)
+                          : engine::Connection::open(path, mode == OpenMode::Existing);
+    // A server holds the routines itself (see createSchema).
+    if (!connection->onServer()) installRoutines(*connection);
     if (holdsSchema(*connection, path)) return connection;
     // Only a database that open() has just made (or made before, without the schema) gets one:
     // another program's file is left untouched.

@@ -12,7 +12,8 @@ namespace virno::suitedb {
 // to a suite database installs them.
 void installRoutines(engine::Connection& connection);
 
-// Creates the suite's tables, views, sequences and constraints in an empty database.
+// Creates the suite's tables, views, sequences and constraints in an empty database; on a
+// server, the dialect's objects and the suite's routines too.
 void createSchema(engine::Connection& connection);
 // Fills a new schema with the demo data.
 void seedDemoData(engine::Connection& connection);
@@ -25,8 +26,12 @@ enum class OpenMode {
     CreateEmpty,  // a missing or empty database gets the schema without data
 };
 
-// Opens a suite database (path or ":memory:") with its routines installed.
-std::unique_ptr<engine::Connection> open(const std::string& path, OpenMode mode);
+// Opens a suite database (a file's path, ":memory:", or a server's libpq URI, logging in with
+// `password` when not empty) with its routines installed. Throws DatabaseError ORA-12154 for a
+// database that holds no suite schema and may not get one, and what Connection::open and
+// openServer throw.
+std::unique_ptr<engine::Connection> open(const std::string& path, OpenMode mode,
+                                         const std::string& password = {});
 
 // The routine that sets the connection's current company, as the host does at log-in.
 inline constexpr const char* kSetCompanyRoutine = "VIRNO.PKG_VIRNO.SET_EMPRESA";

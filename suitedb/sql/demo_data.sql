@@ -448,6 +448,8 @@ INSERT INTO VIRNO.ERRO_MENSAGEM (ID_ERRO_MENSAGEM, PADRAO, MENSAGEM, PRIORIDADE)
   'A conexão com o banco de dados foi perdida. Feche o sistema e entre novamente. Se o problema continuar, procure o suporte técnico.', 102);
 INSERT INTO VIRNO.ERRO_MENSAGEM (ID_ERRO_MENSAGEM, PADRAO, MENSAGEM, PRIORIDADE) VALUES (103, 'ORA-01017',
   'Usuário ou senha inválidos. Verifique os dados de acesso e tente novamente.', 103);
+INSERT INTO VIRNO.ERRO_MENSAGEM (ID_ERRO_MENSAGEM, PADRAO, MENSAGEM, PRIORIDADE) VALUES (104, 'ORA-01031',
+  'Seu usuário do banco de dados não tem permissão para esta operação. Nada foi gravado. Se precisar fazê-la, procure o administrador do sistema.', 104);
 
 -- Concurrency
 INSERT INTO VIRNO.ERRO_MENSAGEM (ID_ERRO_MENSAGEM, PADRAO, MENSAGEM, PRIORIDADE) VALUES (110, 'ORA-00054',

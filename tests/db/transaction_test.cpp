@@ -9,13 +9,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "db/query.h"
 #include "engine/error.h"
 #include "suitedb/suitedb.h"
 #include "tests/support/demo_session.h"
+#include "tests/support/pg_cluster.h"
 
 extern char** environ;
 
@@ -263,45 +266,65 @@ void PrintTo(const RaceCase& race, std::ostream* out) {
 
 class TwoUsersSaving : public ::testing::TestWithParam<RaceCase> {};
 
-TEST_P(TwoUsersSaving, NoSaveFailsOnTheLockAndNoSavedRowIsLost) {
-    constexpr int kSavesPerUser = 100;
-    testing::DemoSession session;
+// Lets the writers go at once and checks what they saved: every code once, every saved row in
+// the table, and no failure but the unique key's refusal of a code another writer took.
+void expectNoRowLostOrDoubled(std::vector<std::unique_ptr<Writer>>& writers,
+                              engine::Connection& host, int savesPerUser, bool everySaveSucceeds) {
     const std::int64_t before =
-        session.host().scalar("SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO").asInteger();
-    Writer first(session.path(), kSavesPerUser, GetParam().mode);
-    Writer second(session.path(), kSavesPerUser, GetParam().mode);
-    ASSERT_TRUE(first.loggedIn());
-    ASSERT_TRUE(second.loggedIn());
-    first.start();
-    second.start();
+        host.scalar("SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO").asInteger();
+    for (auto& writer : writers)
+        ASSERT_TRUE(writer->loggedIn());
+    for (auto& writer : writers)
+        writer->start();
 
     std::multiset<std::int64_t> saved;
     size_t refused = 0;
-    for (Writer* writer : {&first, &second}) {
+    for (auto& writer : writers) {
         const Saves saves = writer->outcome();
         refused += saves.failures.size();
-        EXPECT_EQ(saves.saved.size() + saves.failures.size(), size_t{kSavesPerUser});
+        EXPECT_EQ(saves.saved.size() + saves.failures.size(), static_cast<size_t>(savesPerUser));
         for (const std::string& failure : saves.failures) {
             EXPECT_TRUE(failure.starts_with("failed ORA-00001")) << failure;
         }
-        if (GetParam().everySaveSucceeds) {
+        if (everySaveSucceeds) {
             EXPECT_TRUE(saves.failures.empty());
         }
         saved.insert(saves.saved.begin(), saves.saved.end());
     }
-    RecordProperty("refused_saves", std::to_string(refused));
+    ::testing::Test::RecordProperty("refused_saves", std::to_string(refused));
     for (std::int64_t code : saved) {
         EXPECT_EQ(saved.count(code), 1u) << "code " << code << " saved twice";
-        EXPECT_EQ(session.host()
-                      .scalar("SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO WHERE "
+        EXPECT_EQ(host.scalar("SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO WHERE "
                               "CODIGO_FORMA_PAGAMENTO = :C",
                               {{"C", Value(code)}})
                       .asInteger(),
                   1)
             << "code " << code;
     }
-    EXPECT_EQ(session.host().scalar("SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO").asInteger(),
+    EXPECT_EQ(host.scalar("SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO").asInteger(),
               before + static_cast<std::int64_t>(saved.size()));
+}
+
+TEST_P(TwoUsersSaving, NoSaveFailsOnTheLockAndNoSavedRowIsLost) {
+    constexpr int kSavesPerUser = 100;
+    testing::DemoSession session;
+    std::vector<std::unique_ptr<Writer>> writers;
+    for (int i = 0; i < 2; ++i)
+        writers.push_back(std::make_unique<Writer>(session.path(), kSavesPerUser, GetParam().mode));
+    expectNoRowLostOrDoubled(writers, session.host(), kSavesPerUser, GetParam().everySaveSucceeds);
+}
+
+// On a server, writers do not wait for one another at the start of a save: two that read the
+// same largest code race for it, and the loser gets the unique key's refusal.
+TEST(TwentyUsersOnTheServer, SaveDistinctCodesOrGetTheUniqueKeysRefusalAndLoseNoRow) {
+    constexpr int kUsers = 20;
+    constexpr int kSavesPerUser = 10;
+    const std::string uri = testing::processPgCluster().freshDatabase();
+    auto host = suitedb::open(uri, suitedb::OpenMode::CreateDemo);
+    std::vector<std::unique_ptr<Writer>> writers;
+    for (int i = 0; i < kUsers; ++i)
+        writers.push_back(std::make_unique<Writer>(uri, kSavesPerUser, "inside"));
+    expectNoRowLostOrDoubled(writers, *host, kSavesPerUser, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadingTheNextCode, TwoUsersSaving,

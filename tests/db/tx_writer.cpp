@@ -10,6 +10,7 @@
 // line: "saved CODE" or "failed ORA-CODE ...". Logged in, it prints "ready" and waits for a line
 // on the standard input before the first save, so that a test can start several writers at
 // once. The exit code is 0 when every save was tried.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -90,7 +91,10 @@ int run(const std::string& path, int count, bool readInside) {
         try {
             save(database, readInside, readInside ? NewRecord{} : readNewRecord());
         } catch (const virno::engine::DatabaseError& e) {
-            std::printf("failed ORA-%05d %s\n", e.code(), e.technical().c_str());
+            // One line a save: the server's text may run over several.
+            std::string why = e.technical();
+            std::replace(why.begin(), why.end(), '\n', ' ');
+            std::printf("failed ORA-%05d %s\n", e.code(), why.c_str());
         }
         std::fflush(stdout);
     }

@@ -44,6 +44,19 @@ if(EXISTS ${WORK}/none.db)
   message(FATAL_ERROR "missing database: a new file was made")
 endif()
 
+# A server's address: a password in it is refused before anything is sent (and not repeated),
+# and a server that is not there is told, without a window.
+check("password in the address" 2 "--db takes no password"
+  --db postgresql://maria:segredo-123@localhost/virno --script ${WORK}/close.vsc)
+string(FIND "${stderr}" "segredo-123" shown)
+if(NOT shown EQUAL -1)
+  message(FATAL_ERROR "password in the address: stderr repeats the password:\n${stderr}")
+endif()
+file(MAKE_DIRECTORY ${WORK}/no_server)
+string(REPLACE "/" "%2F" socket_folder "${WORK}/no_server")
+check("no server" 1 "ORA-12541"
+  --db postgresql://maria@${socket_folder}:5432/virno --script ${WORK}/close.vsc)
+
 file(WRITE ${WORK}/bad.vsc "open modal\nclik B_Novo\nclose\n")
 check("bad script" 2 "${WORK}/bad.vsc:2: unknown step \"clik\"" --db ${database} --script ${WORK}/bad.vsc)
 

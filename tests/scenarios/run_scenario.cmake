@@ -13,20 +13,69 @@ endforeach()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(database ${WORK}/demo.db)
+# With -DCLUSTER=scripts/pg-cluster.sh the demo database is on a throw-away PostgreSQL server of
+# the scenario's own, stopped when the host ends (or, should this script be killed, by the
+# cluster's watchdog). Its folder is under /tmp: a socket's path must stay short.
+set(cluster)
+macro(stop_cluster)
+  if(cluster)
+    execute_process(COMMAND bash ${CLUSTER} stop ${cluster})
+    file(REMOVE_RECURSE ${cluster})
+    set(cluster)
+  endif()
+endmacro()
+if(DEFINED CLUSTER)
+  execute_process(COMMAND mktemp -d /tmp/virno_pg_XXXXXX
+    OUTPUT_VARIABLE cluster OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND bash -c "exec bash \"$0\" start \"$1\" $PPID" ${CLUSTER} ${cluster}
+    RESULT_VARIABLE code OUTPUT_VARIABLE database ERROR_VARIABLE err
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT code EQUAL 0)
+    stop_cluster()
+    message(FATAL_ERROR "the PostgreSQL cluster did not start (${code}):\n${err}")
+  endif()
+endif()
 execute_process(COMMAND ${SQL} --new-demo ${database}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT code EQUAL 0)
+  stop_cluster()
   message(FATAL_ERROR "cannot make the demo database (${code}):\n${out}${err}")
 endif()
 
 file(READ ${SCRIPT} text)
+
+# "# server user: GROUP" logs the host in as a user of that group of scripts/server-roles.sql
+# (-DROLES=...), made with psql (-DPSQL=...), with its password in PGPASSWORD as a user's
+# ~/.pgpass would give it; the database was set up by the superuser.
+set(host_database ${database})
+string(REGEX MATCH "\n# *server user: *([a-z_]+)" server_user "\n${text}")
+if(server_user)
+  set(group ${CMAKE_MATCH_1})
+  if(NOT cluster OR NOT DEFINED PSQL OR NOT DEFINED ROLES)
+    stop_cluster()
+    message(FATAL_ERROR "\"# server user:\" needs -DCLUSTER, -DPSQL and -DROLES")
+  endif()
+  execute_process(
+    COMMAND ${PSQL} -X -q -d ${database} -v usuario=maria -v grupo=${group} -f ${ROLES}
+    COMMAND_ECHO NONE RESULT_VARIABLE code ERROR_VARIABLE err)
+  if(code EQUAL 0)
+    execute_process(COMMAND ${PSQL} -X -q -d ${database} -c "ALTER ROLE maria PASSWORD 'maria-cenario'"
+      RESULT_VARIABLE code ERROR_VARIABLE err)
+  endif()
+  if(NOT code EQUAL 0)
+    stop_cluster()
+    message(FATAL_ERROR "cannot make the user maria of ${group}:\n${err}")
+  endif()
+  string(REPLACE "postgresql://postgres@" "postgresql://maria@" host_database ${database})
+  set(ENV{PGPASSWORD} maria-cenario)
+endif()
 
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(plugin)
 if(DEFINED PLUGIN)
   set(plugin --plugin ${PLUGIN})
 endif()
-set(command ${HOST} --db ${database} ${plugin} --script ${SCRIPT})
+set(command ${HOST} --db ${host_database} ${plugin} --script ${SCRIPT})
 
 string(REGEX MATCH "\n# *pos-sim:([^\n]*)" simulated "\n${text}")
 if(simulated)
@@ -48,6 +97,7 @@ endif()
 execute_process(COMMAND ${command}
   WORKING_DIRECTORY ${WORK}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+stop_cluster()
 message("${out}${err}")
 
 string(REGEX MATCH "\n# *must fail at line ([0-9]+)" directive "\n${text}")

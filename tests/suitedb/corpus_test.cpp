@@ -1061,6 +1061,9 @@ TEST(CorpusBrowseFramework, PermissionFlagsOfTheSessionUser) {
     const std::string sql(virno::framework::kPermissoesSql);
     auto c = openDemo();
     EXPECT_THAT(columnNames(*c, sql), ElementsAre("NO_INSERT", "NO_UPDATE", "NO_DELETE"));
+    // On a server the user is the role that logged in: the routines' tests on the server log in
+    // as each of these users.
+    if (c->onServer()) return;
     const std::pair<const char*, const char*> cases[] = {
         {"VIRNO", "0|0|0"},      {"SEM_INSERT", "1|0|0"}, {"SEM_UPDATE", "0|1|0"},
         {"SEM_DELETE", "0|0|1"}, {"CONSULTA", "1|1|1"},   {"DESCONHECIDO", "0|0|0"},

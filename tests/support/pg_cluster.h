@@ -30,8 +30,7 @@ inline void pgExecute(const std::string& uri, const std::string& sql) {
     std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(uri.c_str()), &PQfinish);
     if (PQstatus(conn.get()) != CONNECTION_OK)
         throw std::runtime_error("cannot connect to " + uri + ": " + PQerrorMessage(conn.get()));
-    std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn.get(), sql.c_str()),
-                                                         &PQclear);
+    std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn.get(), sql.c_str()), &PQclear);
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw std::runtime_error(sql + ": " + PQresultErrorMessage(result.get()));
@@ -59,12 +58,21 @@ class PgCluster {
 
     void stop() {
         if (uri_.empty()) return;
-        const std::string command = std::string("bash '") + VIRNO_PG_CLUSTER_SCRIPT + "' stop '" +
-                                    folder_.string() + "'";
+        const std::string command =
+            std::string("bash '") + VIRNO_PG_CLUSTER_SCRIPT + "' stop '" + folder_.string() + "'";
         [[maybe_unused]] const int ignored = std::system(command.c_str());
         uri_.clear();
         std::error_code kept;
         std::filesystem::remove_all(folder_, kept);
+    }
+
+    // Ends every session and stops the server, as an administrator's restart does, and starts it
+    // again on the same data. Throws std::runtime_error when it does not come back.
+    void restart() {
+        const std::string command = std::string("bash '") + VIRNO_PG_CLUSTER_SCRIPT +
+                                    "' restart '" + folder_.string() + "'";
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error("the throw-away PostgreSQL cluster did not restart");
     }
 
     // The superuser's URI of the database "postgres".
@@ -75,8 +83,8 @@ class PgCluster {
     // superuser URI.
     std::string freshDatabase(const std::string& prefix = "virno") {
         static std::atomic<int> counter{0};
-        const std::string name = prefix + "_" + std::to_string(getpid()) + "_" +
-                                 std::to_string(++counter);
+        const std::string name =
+            prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
         pgExecute(uri_, "CREATE DATABASE " + name + " TEMPLATE template0");
         return pgDatabaseUri(uri_, name);
     }

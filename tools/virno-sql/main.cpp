@@ -1,8 +1,10 @@
-// virno-sql: runs statements of the suite's SQL dialect against a database file.
+// virno-sql: runs statements of the suite's SQL dialect against a database file or a suite
+// database on a PostgreSQL server (postgresql://USER@HOST:PORT/NAME).
 //
 //   virno-sql [--timeout SECONDS] DATABASE [STATEMENT]
 //                                    run STATEMENT, or the statements read from standard input
-//   virno-sql --new-demo FILE        create FILE as a new demo database
+//   virno-sql --new-demo DATABASE    create DATABASE as a new demo database (a new file, or an
+//                                    empty database on a server)
 //
 // Rows print one a line, columns separated by a tab, after a header line of column names. A
 // statement that runs past the timeout, or is stopped with Ctrl+C, fails with ORA-01013; typing
@@ -20,6 +22,7 @@
 
 #include "engine/error.h"
 #include "engine/errors.h"
+#include "engine/server_address.h"
 #include "engine/tokenizer.h"
 #include "engine/translator.h"
 #include "suitedb/suitedb.h"
@@ -146,16 +149,34 @@ std::optional<unsigned> seconds(std::string_view text) {
 
 int usage() {
     std::cerr << "usage: virno-sql [--timeout SECONDS] DATABASE [STATEMENT]\n"
-                 "       virno-sql --new-demo FILE\n";
+                 "       virno-sql --new-demo DATABASE\n"
+                 "DATABASE is a file or a server's postgresql://USER@HOST:PORT/NAME; a server's\n"
+                 "password comes from PGPASSWORD or ~/.pgpass, or is asked on the terminal.\n";
     return 2;
 }
 
-int newDemo(const std::string& file) {
-    if (std::filesystem::exists(file)) {
-        std::cerr << file << " exists already\n";
+std::unique_ptr<virno::engine::Connection> openDatabase(const std::string& database,
+                                                        virno::suitedb::OpenMode mode) {
+    return virno::engine::openAskingPassword(database, [&](const std::string& password) {
+        return virno::suitedb::open(database, mode, password);
+    });
+}
+
+// A new demo database: a file that does not exist yet, or an empty database on a server.
+int newDemo(const std::string& database) {
+    if (virno::engine::isServerAddress(database)) {
+        auto existing = virno::engine::openAskingPassword(database, [&](const std::string& pw) {
+            return virno::engine::Connection::openServer(database, pw);
+        });
+        if (virno::suitedb::hasSchema(*existing)) {
+            std::cerr << existing->path() << " holds a suite database already\n";
+            return 1;
+        }
+    } else if (std::filesystem::exists(database)) {
+        std::cerr << database << " exists already\n";
         return 1;
     }
-    virno::suitedb::open(file, virno::suitedb::OpenMode::CreateDemo);
+    openDatabase(database, virno::suitedb::OpenMode::CreateDemo);
     return 0;
 }
 
@@ -174,7 +195,7 @@ int main(int argc, char** argv) {
             args.erase(args.begin(), args.begin() + 2);
         }
         if (args.empty() || args.size() > 2) return usage();
-        auto connection = virno::suitedb::open(args[0], virno::suitedb::OpenMode::Existing);
+        auto connection = openDatabase(args[0], virno::suitedb::OpenMode::Existing);
         interactive = isatty(STDIN_FILENO) && args.size() == 1;
         handle(SIGINT, onInterrupt);
         handle(SIGALRM, onTimeout);

@@ -653,11 +653,18 @@ bool PostgresStatement::step() {
     return false;
 }
 
-// Ends the run wherever it is: the rest is read and dropped, since a request to cancel could
-// reach the server after the run ended and stop the next one instead. A failure of the dropped
-// rest concerns no one, but a session lost inside a transaction is told to the next caller.
+// Ends the run wherever it is, and reads what is left up to its end. A select outside a
+// transaction is cancelled first, so that a grid closed after its first screen does not wait
+// for the rest of a large result: the server has the cancel before PQcancel returns, and one
+// that finds the select already sent whole is dropped by the server, so it cannot reach the
+// next statement, which is sent only once this run's end is read. Inside a transaction the
+// rest is read instead: a cancel would fail the transaction's statement savepoint too. A
+// failure of the dropped rest concerns no one, but a session lost inside a transaction is told
+// to the next caller.
 void PostgresStatement::abandonRun() noexcept {
     current_.reset();
+    if (state_ == State::OnWire && kind_ == StatementKind::Select && !inTransactionAtSend_)
+        driver_.cancel();
     try {
         while (state_ == State::OnWire && readFromWire()) {
         }

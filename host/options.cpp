@@ -142,7 +142,8 @@ std::string DefaultDatabasePath() {
 std::vector<std::string> ConnectionParameters(const std::string& serverName,
                                               const std::string& userName, std::int64_t company,
                                               int language) {
-    // The suite's list for its database driver; the embedded database needs no password.
+    // The suite's list for its database driver. The plug-in works on the host's open connection
+    // and needs no password, so none is handed on, not even a server's.
     std::vector<std::string> params{"SERVER NAME=" + serverName, "USER NAME=" + userName,
                                     "PASSWORD="};
     const std::vector<std::string> driver = db::SuiteDriverSettings();

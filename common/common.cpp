@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/sql_text.h"
 #include "db/error.h"
 #include "engine/error.h"
 
@@ -9,27 +10,11 @@ namespace virno::common {
 
 namespace {
 
-constexpr const char* kDatabase = "Data_Base";
-
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // A query on the shared connection for one statement, freed with the routine.
-std::unique_ptr<db::Query> statement(std::string_view text, const char* database = kDatabase) {
+std::unique_ptr<db::Query> statement(std::string_view text, const char* database = kDataBase) {
     auto query = std::make_unique<db::Query>(database);
     query->sql().setText(text);
     return query;
-}
-
-// Raises a to z only; accented letters stay as they are.
-std::string raiseAsciiLetters(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
 }
 
 }  // namespace
@@ -52,7 +37,7 @@ std::string RetornaNomeEmpresa(double codigo) {
     auto q = statement(kNomeEmpresaSql);
     q->paramByName("empresa").setAsFloat(codigo);
     q->open();
-    return raiseAsciiLetters(q->isEmpty() ? std::string() : q->fieldByName("NOME").asString());
+    return AsciiUpper(q->isEmpty() ? std::string() : q->fieldByName("NOME").asString());
 }
 
 std::optional<QImage> RetornaLogotipoEmpresa() {
@@ -73,8 +58,10 @@ std::optional<QImage> RetornaLogotipoEmpresa() {
 engine::Value RetornaValorCampo(const std::string& tabela, const std::string& campo,
                                 const std::string& campoChave, const std::string& condicao,
                                 const engine::Value& chave) {
-    auto q = std::make_unique<db::Query>(kDatabase);
-    q->sql().add("SELECT " + campo + " FROM " + tabela + " WHERE " + campoChave + " = :1");
+    auto q = std::make_unique<db::Query>(kDataBase);
+    q->sql().add("SELECT " + CheckedName(campo, NameKind::Column) + " FROM " +
+                 CheckedName(tabela, NameKind::Table) + " WHERE " +
+                 CheckedName(campoChave, NameKind::Column) + " = :1");
     if (!condicao.empty()) q->sql().add("AND (" + condicao + ")");
     q->paramByName("1").setValue(chave);
     q->open();
@@ -83,9 +70,10 @@ engine::Value RetornaValorCampo(const std::string& tabela, const std::string& ca
 }
 
 double RetornaProximaSequence(const std::string& nome) {
-    const std::string name = trimmed(nome);
+    const std::string name = TrimBlanks(nome);
     try {
-        auto q = statement("SELECT " + name + ".NEXTVAL SEQUENCIAL FROM DUAL");
+        auto q = statement("SELECT " + CheckedName(name, NameKind::Sequence) +
+                           ".NEXTVAL SEQUENCIAL FROM DUAL");
         q->open();
         return q->fieldByName("SEQUENCIAL").asFloat();
     } catch (const std::exception&) {
@@ -94,8 +82,8 @@ double RetornaProximaSequence(const std::string& nome) {
 }
 
 double RetornaProximoCodigo(const std::string& campo, const std::string& tabela) {
-    auto q =
-        statement("SELECT NVL(MAX(" + trimmed(campo) + "),0)+1 SEQUENCIAL FROM " + trimmed(tabela));
+    auto q = statement("SELECT NVL(MAX(" + CheckedName(campo, NameKind::Column) +
+                       "),0)+1 SEQUENCIAL FROM " + CheckedName(tabela, NameKind::Table));
     q->open();
     return q->fieldByName("SEQUENCIAL").asFloat();
 }

@@ -1,5 +1,6 @@
 #include "framework/C_EntryGrid5.h"
 
+#include "common/sql_text.h"
 #include "engine/cleanup.h"
 #include "framework/C_FiltroGlobal2.h"
 #include "framework/C_Listagem5.h"
@@ -63,7 +64,7 @@ void CopyCriteria(db::Query& source, db::Query& target) {
 }
 
 Permissions ReadPermissions() {
-    db::Query flags("Data_Base");
+    db::Query flags(common::kDataBase);
     flags.sql().add(
         "SELECT NVL(virno.pkg_virno.get_NO_INSERT,0) NO_INSERT, "
         "NVL(virno.pkg_virno.get_NO_UPDATE,0) "

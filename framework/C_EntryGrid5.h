@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "common/sql_text.h"
 #include "db/query.h"
 #include "framework/C_Global_Form5.h"
 #include "toolkit/controls.h"
@@ -71,10 +72,10 @@ class TF_EntryGrid5 : public toolkit::TForm {
     toolkit::TMenuItem *Novo1, *Altera1, *Exclui1, *N1, *Filtro1, *Imprime1, *N2, *Sair1;
     toolkit::TsiLang* siLang_F_EntryGrid5;
 
-    db::Query MainTable{"Data_Base"};
+    db::Query MainTable{common::kDataBase};
     db::DataSource DS_MainTable{&MainTable};
     db::UpdateSql UPD_MainTable;
-    db::Query Q_Criterio_Filtro2{"Data_base"};
+    db::Query Q_Criterio_Filtro2{common::kDataBase};
     db::UpdateSql Upd_Criterio;
 
     bool NO_INSERT = false;

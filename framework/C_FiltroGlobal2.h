@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sql_text.h"
 #include "db/query.h"
 #include "framework/C_FiltroGlobal2_sql.h"
 #include "framework/C_Global_Form5.h"
@@ -81,10 +82,10 @@ class TF_FiltroGlobal2 : public toolkit::TForm {
     toolkit::TDBEdit* DBEdit1;
     toolkit::TDBEdit* DBEdit2;
 
-    db::Query Q_Criterio{"Data_base"};
+    db::Query Q_Criterio{common::kDataBase};
     db::UpdateSql Upd_Criterio;
     db::DataSource DS_Criterio{&Q_Criterio};
-    db::Query QryTeste{"Data_Base"};
+    db::Query QryTeste{common::kDataBase};
 
     bool FiltroAplicado = false;
     std::vector<engine::Value> ValoresParametros;

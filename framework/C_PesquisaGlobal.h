@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sql_text.h"
 #include "db/query.h"
 #include "framework/C_Global_Form5.h"
 #include "framework/C_PesquisaGlobal_sql.h"
@@ -52,7 +53,7 @@ class TF_PesquisaGlobal : public toolkit::TForm {
     toolkit::TPopupMenu* PopupMenu2;
     toolkit::TMenuItem* Pesquisar2;
 
-    db::Query Query{"Data_Base"};
+    db::Query Query{common::kDataBase};
     db::DataSource DataSource1{&Query};
 
     virtual void B_OKClick(toolkit::TComponent* sender);

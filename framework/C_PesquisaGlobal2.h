@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <string>
 
+#include "common/sql_text.h"
 #include "db/query.h"
 #include "framework/C_PesquisaGlobal2_sql.h"
 #include "framework/C_PesquisaGlobal5.h"
@@ -53,7 +54,7 @@ class TF_PesquisaGlobal2 : public toolkit::TForm {
     toolkit::TPopupMenu* PopupMenu2;
     toolkit::TMenuItem* Localizar1;
 
-    db::Query Query{"Data_Base"};
+    db::Query Query{common::kDataBase};
     db::DataSource DataSource1{&Query};
 
     virtual void B_OKClick(toolkit::TComponent* sender);

@@ -14,10 +14,6 @@ using namespace toolkit;
 
 namespace {
 
-bool isBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
 // The index of the last line that is the marker. A marker is a line of its own: the WHERE line
 // may hold the marker's text inside the search word and must not be taken for it.
 std::optional<size_t> lastMarkerLine(const std::vector<std::string>& lines,
@@ -42,42 +38,6 @@ void RefuseOverlongWord(std::string_view word) {
     if (characters <= static_cast<size_t>(kPesquisaMaximoCaracteres)) return;
     Application::Instance().MessageDlg(TextoPesquisaMuitoLonga(), TMsgDlgType::Error, {mrOk});
     Abort();
-}
-
-std::string TrimBlanks(std::string_view text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return std::string(text.substr(begin, end - begin));
-}
-
-std::string AsciiUpper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
-std::string AsciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-// The word a user types is data: with its quotes doubled it stays one text literal whatever it
-// holds, so a quote in it neither breaks the statement nor lets the rest of it become SQL.
-std::string SqlTextLiteral(std::string_view text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
 }
 
 std::string PredicadoPesquisa(const std::string& operador, const std::string& palavra) {

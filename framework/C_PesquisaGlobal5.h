@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/sql_text.h"
 #include "db/query.h"
 #include "framework/C_Global_Form5.h"
 #include "framework/C_PesquisaGlobal5_sql.h"
@@ -18,14 +19,11 @@ namespace virno::framework {
 // ---------------------------------------------------------------------------------------------
 // What the lookup dialogs share.
 
-// The text without its leading and trailing blanks (and control characters).
-std::string TrimBlanks(std::string_view text);
-// The letters a to z in upper or lower case; every other character stays as it is.
-std::string AsciiUpper(std::string_view text);
-std::string AsciiLower(std::string_view text);
-
-// A text as a text literal of a statement: in single quotes, a single quote inside doubled.
-std::string SqlTextLiteral(std::string_view text);
+// The helpers of statement texts (common/sql_text.h), as the lookup dialogs name them.
+using common::AsciiLower;
+using common::AsciiUpper;
+using common::SqlTextLiteral;
+using common::TrimBlanks;
 
 // What follows the column expression in a search's WHERE line: the operator and the word
 // (without its leading and trailing blanks) as a text literal, then a blank. "Contendo",
@@ -123,7 +121,7 @@ class TF_PesquisaGlobal5 : public toolkit::TForm {
     toolkit::TPopupMenu* PopupMenu2;
     toolkit::TMenuItem* Localizar1;
 
-    db::Query Query{"Data_Base"};
+    db::Query Query{common::kDataBase};
     db::DataSource DataSource1{&Query};
 
     virtual void B_OKClick(toolkit::TComponent* sender);

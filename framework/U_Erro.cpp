@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+#include "common/sql_text.h"
 #include "db/query.h"
 #include "engine/cleanup.h"
 #include "engine/text.h"
@@ -20,7 +21,7 @@ namespace {
 
 // Runs a statement that returns no rows on a query of its own, freed on every path.
 void execute(std::string_view sql) {
-    db::Query query("Data_Base");
+    db::Query query(common::kDataBase);
     query.sql().add(std::string(sql));
     query.execSql();
 }
@@ -111,7 +112,7 @@ void TF_Erro::Translate(TComponent*, const std::exception& error) {
 // text it echoes when it has none cut. The query lives for this one statement and goes on every
 // path, a failure included.
 void TF_Erro::ShowTranslation(const std::string& raw) {
-    db::Query query("Data_Base");
+    db::Query query(common::kDataBase);
     query.sql().setText(kMensagemErroSql);
     query.paramByName("1").setAsString(raw);
     query.open();

@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include "common/common.h"
+#include "common/sql_text.h"
 #include "engine/cleanup.h"
 #include "report/paginator.h"
 #include "resources/language_tables.h"
@@ -177,7 +178,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     B_Imprime = Strip().AddButton("B_Imprime", "&Imprime", "Imprimir o relatório");
     B_Imprime->OnClick = [this](TComponent* sender) { B_ImprimeClick(sender); };
 
-    Q_Inconsistencia = std::make_unique<db::Query>("Data_Base");
+    Q_Inconsistencia = std::make_unique<db::Query>(common::kDataBase);
     Q_Inconsistencia->sql().setText(kInconsistenciasSql);
     DS_Inconsistencia = std::make_unique<db::DataSource>(Q_Inconsistencia.get());
 

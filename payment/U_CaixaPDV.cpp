@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/sql_text.h"
 #include "db/query.h"
 #include "engine/error.h"
 #include "engine/errors.h"
@@ -14,8 +15,6 @@
 namespace virno::payment {
 
 namespace {
-
-constexpr const char* kDatabase = "Data_Base";
 
 struct Register {
     std::string empresa;  // as text, as the messages show it
@@ -26,7 +25,7 @@ struct Register {
 
 // The active registers that sold at least once, company by company.
 std::vector<Register> registersToExamine(double empresa) {
-    db::Query q(kDatabase);
+    db::Query q(common::kDataBase);
     q.sql().setText(kRegistrosPdvSql);
     q.paramByName("p_codigo_empresa").setAsFloat(empresa);
     q.open();
@@ -57,7 +56,7 @@ constexpr const char* kOfflineOpen =
     "todos os \"Caixas\" estejam fechados!";
 
 bool countAbove0(std::string_view statement, double sequencialPdv) {
-    db::Query q(kDatabase);
+    db::Query q(common::kDataBase);
     q.sql().setText(statement);
     q.paramByName("P_SEQUENCIAL_PDV").setAsFloat(sequencialPdv);
     q.open();
@@ -120,7 +119,7 @@ class StatusRequests {
 
 std::chrono::milliseconds TempoLimiteWebService() {
     using Seconds = std::chrono::duration<double>;
-    db::Query q(kDatabase);
+    db::Query q(common::kDataBase);
     q.sql().setText(kTempoLimiteSql);
     try {
         q.open();
@@ -148,7 +147,7 @@ bool ExisteCupomOfflineAberto(double sequencialPdv) {
 }
 
 TParametroWebService RetornaParametroWebService(double sequencialPdv) {
-    db::Query q(kDatabase);
+    db::Query q(common::kDataBase);
     q.sql().setText(kParametroWebServiceSql);
     q.paramByName("pSequencialPDV").setAsFloat(sequencialPdv);
     q.open();

@@ -3,9 +3,11 @@
 #include <array>
 
 #include "common/common.h"
+#include "common/sql_text.h"
 #include "engine/cleanup.h"
 #include "payment/U_CaixaPDV.h"
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
+#include "payment/payment_kinds.h"
 #include "toolkit/application.h"
 
 namespace virno::payment {
@@ -60,21 +62,13 @@ size_t Caracteres(const std::string& text) {
     return count;
 }
 
-std::string Maiusculas(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 // A field holding nothing: null or an empty text.
 bool SemValor(const db::Field& field) {
     return field.isNull() || field.asString().empty();
 }
 
 bool TipoUnico(db::Query& row) {
-    const std::int64_t tipo = row.fieldByName("TIPO_PAGAMENTO").asInteger();
-    return tipo == 7 || tipo == 8;
+    return TipoDeUmaSoForma(row.fieldByName("TIPO_PAGAMENTO").asInteger());
 }
 
 // The cash-register histories of a company, in the order they are checked.
@@ -91,7 +85,7 @@ constexpr std::array<HistoricoCaixa, 4> kHistoricosCaixa{{
 
 // The lowest company whose history of one kind is `codigo`; 0 when none.
 std::int64_t EmpresaComHistorico(const HistoricoCaixa& historico, double codigo) {
-    db::Query query("Data_Base");
+    db::Query query(common::kDataBase);
     query.sql().setText(std::string(kHistoricoCaixaInicio) + "\n" +
                         std::string(historico.condicao) + "\n" + std::string(kHistoricoCaixaFim));
     query.paramByName("PCODIGO_HISTORICO").setAsFloat(codigo);
@@ -100,7 +94,7 @@ std::int64_t EmpresaComHistorico(const HistoricoCaixa& historico, double codigo)
 }
 
 bool ExisteOutroDoMesmoTipo(db::Query& row) {
-    db::Query query("Data_Base");
+    db::Query query(common::kDataBase);
     query.sql().setText(kMesmoTipoSql);
     query.paramByName("TIPO_PAGAMENTO").setAsFloat(row.fieldByName("TIPO_PAGAMENTO").asFloat());
     query.paramByName("ID_FORMA_PAGAMENTO")
@@ -241,7 +235,7 @@ void TF_FormaPagamentoPDV::ReleaseDetalhe() {
 }
 
 void TF_FormaPagamentoPDV::ReadMascaraCNPJ() {
-    db::Query query("Data_Base");
+    db::Query query(common::kDataBase);
     query.sql().setText(kMascaraCnpjSql);
     query.open();
     MascaraCNPJ = query.fieldByName("mascara_cnpj").asString();
@@ -323,7 +317,7 @@ void TF_FormaPagamentoPDV::CheckDescricaoMeioPagamento(db::Query& row) {
     const std::string text = descricao.asString();
     if (text.empty()) Recusa(Aviso::AdvertenciaOk, kMsgDescricaoMeioVazia);
     if (Caracteres(text) < 2) Recusa(Aviso::AdvertenciaOk, kMsgDescricaoMeioCurta);
-    const std::string upper = Maiusculas(text);
+    const std::string upper = common::AsciiUpper(text);
     if (upper == "OUTROS" || upper == "OUTRAS")
         Recusa(Aviso::AdvertenciaOk, kMsgDescricaoMeioOutros);
 }
@@ -341,7 +335,7 @@ void TF_FormaPagamentoPDV::CheckHistoricoCaixa(db::Query& row) {
 }
 
 void TF_FormaPagamentoPDV::MainTableBeforeDelete(db::Query& row) {
-    if (row.fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger() <= 6)
+    if (row.fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger() <= kUltimoCodigoPadrao)
         Recusa(Aviso::Caixa, kMsgExclusaoPadrao);
 }
 

@@ -4,8 +4,10 @@
 #include <stdexcept>
 
 #include "common/common.h"
+#include "common/sql_text.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "payment/U_FormaPagamentoPDV.h"
+#include "payment/payment_kinds.h"
 #include "toolkit/application.h"
 
 namespace virno::payment {
@@ -19,18 +21,8 @@ namespace {
 // The SEFAZ payment means "Outros": the only one whose description the user writes.
 constexpr double kMeioPagamentoOutros = 99;
 
-// Payment kinds (TIPO_PAGAMENTO) that the window's rules name.
-constexpr std::int64_t kDinheiro = 1;
-constexpr std::int64_t kCheque = 2;
-constexpr std::int64_t kCartao = 3;
-constexpr std::int64_t kOutros = 4;
-constexpr std::int64_t kDuplicata = 6;
-
-// Codes up to this one are the system's standard records, whose description and kind are fixed.
-constexpr std::int64_t kUltimoCodigoPadrao = 6;
-
-// The kinds that cannot be picked, by their place in the group: Dinheiro, Cheque and Duplicata.
-constexpr int kItensFixos[] = {0, 2, 4};
+constexpr std::int64_t kCartao = Valor(TipoPagamento::Cartao);
+constexpr std::int64_t kDuplicata = Valor(TipoPagamento::Duplicata);
 
 // The key that opens a code's lookup.
 constexpr int kTeclaPesquisa = 114;  // F3
@@ -167,11 +159,11 @@ std::string_view MensagemTipoBaixa(TiposBaixa tipos) {
 
 TiposBaixa TiposBaixaDe(std::int64_t tipoPagamento) {
     switch (tipoPagamento) {
-        case kCheque:
+        case Valor(TipoPagamento::Cheque):
             return TiposBaixa::Cheque;
-        case kDinheiro:
-        case kCartao:
-        case kOutros:
+        case Valor(TipoPagamento::Dinheiro):
+        case Valor(TipoPagamento::Cartao):
+        case Valor(TipoPagamento::Outros):
             return TiposBaixa::BancoOuCancelamento;
         default:
             return TiposBaixa::Todos;
@@ -181,9 +173,9 @@ TiposBaixa TiposBaixaDe(std::int64_t tipoPagamento) {
 std::string TiposBaixaAceitos(TiposBaixa tipos) {
     switch (tipos) {
         case TiposBaixa::Cheque:
-            return framework::SqlTextLiteral("C");
+            return common::SqlTextLiteral("C");
         case TiposBaixa::BancoOuCancelamento:
-            return framework::SqlTextLiteral("B") + "," + framework::SqlTextLiteral("N");
+            return common::SqlTextLiteral("B") + "," + common::SqlTextLiteral("N");
         case TiposBaixa::Todos:
             break;
     }
@@ -226,9 +218,13 @@ void TF_FormaPagamentoPDVDetalhe::BuildTop(db::DataSource* source) {
                                               "TIPO_PAGAMENTO", QRect(147, 68, 403, 48));
     dbrgTipoPgto->SetShowBorder(false);
     dbrgTipoPgto->SetColumns(5);
-    dbrgTipoPgto->SetItems({"Dinheiro", "Outros", "Cheque", "Voucher", "Duplicata", "PIX", "Ticket",
-                            "Boleto", "Cartão", "A Prazo"});
-    dbrgTipoPgto->SetValues({"1", "4", "2", "7", "6", "9", "8", "10", "3", "11"});
+    std::vector<std::string> legendas, valores;
+    for (const ItemTipoPagamento& item : kTiposPagamento) {
+        legendas.emplace_back(item.legenda);
+        valores.push_back(std::to_string(Valor(item.tipo)));
+    }
+    dbrgTipoPgto->SetItems(legendas);
+    dbrgTipoPgto->SetValues(std::move(valores));
     dbrgTipoPgto->SetTabOrder(1);
     dbrgTipoPgto->OnPropertiesChange = [this](TComponent* s) { dbrgTipoPgtoPropertiesChange(s); };
 
@@ -376,8 +372,11 @@ void TF_FormaPagamentoPDVDetalhe::ConfiguraCampos() {
         Editavel(dbedtDescricao, false);
         dbrgTipoPgto->SetEnabled(false);
     }
-    for (int item : kItensFixos)
-        dbrgTipoPgto->SetItemEnabled(item, false);
+    // The kinds that a new record cannot take stay unavailable in every state.
+    for (size_t item = 0; item < kTiposPagamento.size(); ++item) {
+        if (!kTiposPagamento[item].escolhidoEmNovo)
+            dbrgTipoPgto->SetItemEnabled(static_cast<int>(item), false);
+    }
 
     const std::int64_t tipo = Campo("TIPO_PAGAMENTO").asInteger();
     ExibeLiquidaTitulo(tipo != 0 && tipo != kCartao);
@@ -523,7 +522,7 @@ void TF_FormaPagamentoPDVDetalhe::dbedtHistoricoBancExit(TComponent*) {
         semDescricao();
         return;
     }
-    db::Query query("Data_Base");
+    db::Query query(common::kDataBase);
     query.sql().setText(kHistoricoBancarioSql);
     query.paramByName("COD_HISTORICO").setAsFloat(Campo("CODIGO_HISTORICO_BANCARIO").asFloat());
     query.open();
@@ -537,8 +536,8 @@ void TF_FormaPagamentoPDVDetalhe::dbedtHistoricoBancExit(TComponent*) {
 
 bool TF_FormaPagamentoPDVDetalhe::ValidaCNPJ() {
     const std::string cnpj = dbeCNPJ->Text();
-    if (framework::TrimBlanks(cnpj).empty()) return true;
-    db::Query query("Data_Base");
+    if (common::TrimBlanks(cnpj).empty()) return true;
+    db::Query query(common::kDataBase);
     query.sql().setText(kValidaCnpjSql);
     query.paramByName("cnpj").setAsString(cnpj);
     query.open();

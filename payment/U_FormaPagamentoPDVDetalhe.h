@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/sql_text.h"
 #include "db/query.h"
 #include "framework/C_DetailGrid5.h"
 #include "payment/U_FormaPagamentoPDVDetalhe_sql.h"
@@ -115,7 +116,7 @@ class TF_FormaPagamentoPDVDetalhe : public framework::TF_DetailGrid5 {
     toolkit::TDBEdit* dbeCNPJ;
 
     // The list of the SEFAZ payment means, opened when the window is first shown.
-    db::Query Q_CodigoSefaz{"Data_Base"};
+    db::Query Q_CodigoSefaz{common::kDataBase};
     db::DataSource ds_CodigoSefaz{&Q_CodigoSefaz};
 
   protected:

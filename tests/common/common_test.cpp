@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "common/common.h"
+#include "common/sql_text.h"
 #include "engine/error.h"
+#include "engine/errors.h"
 #include "tests/support/demo_session.h"
 #include "toolkit/application.h"
 
@@ -10,6 +12,17 @@ namespace virno::common {
 namespace {
 
 using engine::Value;
+
+// The code of the database error a call throws; 0 when it throws none.
+template <typename Call>
+int CheckedNameError(Call call) {
+    try {
+        call();
+    } catch (const engine::DatabaseError& e) {
+        return e.code();
+    }
+    return 0;
+}
 
 class CommonRoutines : public ::testing::Test {
   protected:
@@ -89,6 +102,45 @@ TEST_F(CommonRoutines, SequencesAndNextCodes) {
     EXPECT_EQ(RetornaProximoCodigo("CODIGO", "VIRNO.VAZIA"), 1);
     // A misspelt table is reported, so no record starts with a made-up code.
     EXPECT_THROW(RetornaProximoCodigo("CODIGO", "VIRNO.NAO_EXISTE"), engine::DatabaseError);
+}
+
+// A table, column or sequence name that is not one never reaches a statement: what it holds
+// could end the statement early or add to it.
+TEST_F(CommonRoutines, NamesThatAreNoNamesAreRefusedBeforeAnyStatement) {
+    const std::int64_t rows =
+        demo.host().scalar("SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO").asInteger();
+    const char* notNames[] = {
+        "",
+        "   ",
+        "CODIGO_FORMA_PAGAMENTO) FROM DUAL; DELETE VIRNO_PDV.FORMA_PAGAMENTO --",
+        "CODIGO--",
+        "1CODIGO",
+        "VIRNO_PDV..FORMA_PAGAMENTO",
+        "VIRNO_PDV.",
+        "\"CODIGO\"",
+        "CODIGO FORMA",
+        "C\xc3\xb3"
+        "DIGO"};
+    for (const char* name : notNames) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(
+            CheckedNameError([&] { RetornaProximoCodigo(name, "VIRNO_PDV.FORMA_PAGAMENTO"); }),
+            engine::kInvalidIdentifier.code);
+        EXPECT_EQ(CheckedNameError([&] { RetornaProximoCodigo("CODIGO_FORMA_PAGAMENTO", name); }),
+                  engine::kInvalidTableName.code);
+        EXPECT_EQ(CheckedNameError([&] {
+                      RetornaValorCampo("VIRNO_FIN.ESPECIE_COBRANCA", name, "ID_ESPECIE_COBRANCA",
+                                        "", Value(1.0));
+                  }),
+                  engine::kInvalidIdentifier.code);
+        EXPECT_THROW(RetornaProximaSequence(name), std::runtime_error);
+    }
+    EXPECT_EQ(demo.host().scalar("SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO").asInteger(),
+              rows);
+    // Blanks around a name, a schema, and the characters names may hold pass.
+    EXPECT_EQ(CheckedName(" VIRNO_PDV.FORMA_PAGAMENTO ", NameKind::Table),
+              "VIRNO_PDV.FORMA_PAGAMENTO");
+    EXPECT_EQ(CheckedName("Sq_Nota$1#", NameKind::Sequence), "Sq_Nota$1#");
 }
 
 TEST_F(CommonRoutines, UnsavedChangesOfARecord) {

@@ -2,6 +2,8 @@
 
 #include "engine/error.h"
 #include "engine/errors.h"
+#include "engine/text.h"
+#include "engine/tokenizer.h"
 
 namespace virno::common {
 
@@ -60,19 +62,11 @@ std::string TrimBlanks(std::string_view text) {
 }
 
 std::string AsciiUpper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
+    return engine::asciiUpper(text);
 }
 
 std::string AsciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return engine::asciiLower(text);
 }
 
 // The word a user types is data: with its quotes doubled it stays one text literal whatever it

@@ -109,14 +109,6 @@ std::string trimmed(std::string text) {
     return text;
 }
 
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 std::vector<std::string> splitDotted(const std::string& name) {
     std::vector<std::string> parts;
     size_t start = 0;

@@ -154,6 +154,14 @@ std::string unicodeLower(std::string_view text) {
     return mapCase(text, [&](wchar_t c) { return facet.tolower(c); });
 }
 
+std::string asciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
 std::string quotedIdentifier(std::string_view name) {
     std::string out = "\"";
     for (const char c : name) {

@@ -22,6 +22,10 @@ std::string encodeUtf8(std::u32string_view text, std::size_t maxBytes);
 std::string unicodeUpper(std::string_view text);
 std::string unicodeLower(std::string_view text);
 
+// The letters A to Z in lower case; every other byte stays as it is (the lower case of
+// asciiUpper in engine/tokenizer.h).
+std::string asciiLower(std::string_view text);
+
 // A name as SQL writes it whatever it holds: in double quotes, each of its own doubled.
 std::string quotedIdentifier(std::string_view name);
 

@@ -997,14 +997,6 @@ bool isOrdinaryUpperName(std::string_view name) {
     });
 }
 
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 // One part of a name as PostgreSQL spells it: an Oracle name of upper case, digits, "_", "$" and
 // "#" is the server's folded lower-case name, written without quotes where the server reads it
 // so; any other name keeps its quotes and its case.

@@ -12,8 +12,10 @@
 #include <chrono>
 
 #include "bench/bench_support.h"
+#include "common/sql_text.h"
 #include "db/query.h"
 #include "payment/U_CaixaPDV.h"
+#include "payment/U_CaixaPDV_sql.h"
 #include "soap/interface.h"
 #include "suitedb/suitedb.h"
 #include "toolkit/application.h"
@@ -114,18 +116,9 @@ void GuardWithOnlineRegistersOnly(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         {
-            db::Query list("Data_Base");
-            list.sql().add(
-                "select p.codigo_empresa, pd.sequencial_pdv, pd.modo_integracao, pd.codigo_pdv "
-                "from "
-                "virno_pdv.parametro_empresa p, virno_pdv.pdv pd where p.codigo_empresa = "
-                "pd.codigo_empresa and "
-                "nvl(pd.ativo,0) = 1 and p.codigo_empresa = decode(:e, 0, p.codigo_empresa, :e) "
-                "and "
-                "pd.modo_integracao in ('ONLINE','OFFLINE') and exists (select 1 from "
-                "virno_pdv.cupom c where "
-                "c.sequencial_pdv = pd.sequencial_pdv) order by p.codigo_empresa");
-            list.paramByName("e").setAsFloat(0);
+            db::Query list(common::kDataBase);
+            list.sql().setText(payment::kRegistrosPdvSql);
+            list.paramByName("p_codigo_empresa").setAsFloat(0);
             list.open();
             for (; !list.eof(); list.next()) {
                 benchmark::DoNotOptimize(payment::ExisteAberturaCaixa(list.field(1).asFloat()));

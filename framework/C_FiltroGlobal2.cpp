@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QFrame>
 #include <algorithm>
+#include <exception>
 #include <optional>
 
 #include "engine/cleanup.h"
@@ -381,14 +382,24 @@ std::vector<std::string> TF_FiltroGlobal2::AplicaCriterios(std::vector<std::stri
     }
     if (where && *where < linhas.size()) linhas.resize(*where);
     const std::vector<Criterio> criterios = Criterios();
+    // Every row's date is checked while the rows are built, and a date's own message wins over
+    // the test's: a row that the test would refuse does not hide a bad date of a later row.
+    std::exception_ptr recusado;
     for (size_t i = 0; i < criterios.size(); ++i) {
-        const std::string linha = LinhaCriterio(criterios[i], i == 0, list);
+        std::string linha;
+        try {
+            linha = LinhaCriterio(criterios[i], i == 0, list);
+        } catch (const CriterioInvalido&) {
+            if (!recusado) recusado = std::current_exception();
+            continue;
+        }
         if (i == 0) {
             linhas.push_back(kWhereMarker);
             linhas.push_back(Texto(kLinhaWhere));
         }
         linhas.push_back(linha);
     }
+    if (recusado) std::rethrow_exception(recusado);
     return linhas;
 }
 

@@ -102,16 +102,13 @@ void TF_Relatorio_Default5::BuildPageFooter() {
 void TF_Relatorio_Default5::CarregaLogotipo() {
     if (!QRImage1->enabled() || QRImage1->tag() != 0) return;
     QRImage1->setTag(1);
-    try {
-        const std::optional<QImage> logo = common::RetornaLogotipoEmpresa();
-        if (logo)
-            QRImage1->setPicture(logo->copy());
-        else
-            QRImage1->clearPicture();
-    } catch (const std::exception&) {
-        // A header without its logo still serves: the listing must print all the same.
+    // A logo that cannot be had comes as none (RetornaLogotipoEmpresa catches the failure): the
+    // header without it still serves, and the listing prints all the same.
+    const std::optional<QImage> logo = common::RetornaLogotipoEmpresa();
+    if (logo)
+        QRImage1->setPicture(logo->copy());
+    else
         QRImage1->clearPicture();
-    }
 }
 
 void TF_Relatorio_Default5::QuickRepBeforePrint(bool&) {

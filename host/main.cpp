@@ -205,6 +205,46 @@ bool loadPlugin(std::string path, Plugin& plugin, bool boxes) {
     return true;
 }
 
+// The steps of --screenshot: the catalogue opened without waiting, then its picture.
+std::vector<host::Step> screenshotSteps(const std::string& file) {
+    host::Step open;
+    open.kind = host::StepKind::Open;
+    open.modal = false;
+    open.line = 1;
+    open.source = "open modeless";
+    host::Step picture;
+    picture.kind = host::StepKind::Screenshot;
+    picture.line = 2;
+    picture.text = file;
+    picture.source = "screenshot " + file;
+    return {open, picture};
+}
+
+// A display, or a script or a picture on the offscreen platform (chosen here when there is no
+// display); false after saying why there is neither.
+bool findPlatform(bool automated) {
+    const std::string platform = environment("QT_QPA_PLATFORM");
+    const bool invisible = platform.starts_with("offscreen") || platform.starts_with("minimal");
+    if (!automated && invisible) {
+        std::cerr << "virno-host: the " << platform
+                  << " platform shows no window that anyone could use: run it with --script FILE "
+                     "or --screenshot FILE, or on a display (xvfb-run virno-host)"
+                  << std::endl;
+        return false;
+    }
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && platform.empty()) {
+        if (!automated) {
+            std::cerr << "virno-host: no display (DISPLAY and WAYLAND_DISPLAY are not set): run "
+                         "xvfb-run virno-host, or QT_QPA_PLATFORM=offscreen virno-host with "
+                         "--screenshot FILE or --script FILE"
+                      << std::endl;
+            return false;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,39 +268,9 @@ int main(int argc, char** argv) {
     if (!options.script.empty() && !readScript(options.script, steps)) return 2;
     if (!options.screenshot.empty()) {
         source = "--screenshot";
-        host::Step open;
-        open.kind = host::StepKind::Open;
-        open.modal = false;
-        open.line = 1;
-        open.source = "open modeless";
-        host::Step picture;
-        picture.kind = host::StepKind::Screenshot;
-        picture.line = 2;
-        picture.text = options.screenshot;
-        picture.source = "screenshot " + options.screenshot;
-        steps = {open, picture};
+        steps = screenshotSteps(options.screenshot);
     }
-
-    // A display, or a script or a picture on the offscreen platform.
-    const std::string platform = environment("QT_QPA_PLATFORM");
-    const bool invisible = platform.starts_with("offscreen") || platform.starts_with("minimal");
-    if (!automated && invisible) {
-        std::cerr << "virno-host: the " << platform
-                  << " platform shows no window that anyone could use: run it with --script FILE "
-                     "or --screenshot FILE, or on a display (xvfb-run virno-host)"
-                  << std::endl;
-        return 2;
-    }
-    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && platform.empty()) {
-        if (!automated) {
-            std::cerr << "virno-host: no display (DISPLAY and WAYLAND_DISPLAY are not set): run "
-                         "xvfb-run virno-host, or QT_QPA_PLATFORM=offscreen virno-host with "
-                         "--screenshot FILE or --script FILE"
-                      << std::endl;
-            return 2;
-        }
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    if (!findPlatform(automated)) return 2;
 
     std::string database;
     if (!findDatabase(options, database)) return 1;

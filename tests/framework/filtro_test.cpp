@@ -446,11 +446,15 @@ TEST_F(Filtro, AnInvalidDateStopsTheCommandWithItsMessage) {
     filterBy({{"E", "VALOR", "IGUAL", "10", ""}});
     const std::vector<std::string> antes = sql();
     const auto lembrados = remembered();
-    for (const Linha& linha : std::vector<Linha>{{"E", "DATA", "IGUAL", "30/02/2024", ""},
-                                                 {"E", "DATA", "ENTRE", "01/02/2024", "x"},
-                                                 {"E", "DATA", "INICIADO", "01/02/2024", ""}}) {
-        SCOPED_TRACE(linha.valor1 + " " + linha.valor2);
-        filterBy({linha}, {"Data Inválida!"});
+    // The last: a number the test would refuse, before the bad date of a later row.
+    const std::vector<std::vector<Linha>> casos = {
+        {{"E", "DATA", "IGUAL", "30/02/2024", ""}},
+        {{"E", "DATA", "ENTRE", "01/02/2024", "x"}},
+        {{"E", "DATA", "INICIADO", "01/02/2024", ""}},
+        {{"E", "VALOR", "IGUAL", "dez", ""}, {"E", "DATA", "IGUAL", "31/04/2024", ""}}};
+    for (const std::vector<Linha>& linhas : casos) {
+        SCOPED_TRACE(linhas.back().valor1 + " " + linhas.back().valor2);
+        filterBy(linhas, {"Data Inválida!"});
         EXPECT_EQ(seen,
                   std::vector<std::string>{"Erro|Data Inválida!\n\rFormato válido : DD/MM/AAAA"});
         EXPECT_EQ(sql(), antes);

@@ -119,6 +119,28 @@ std::string Shown(TComponent* control) {
     return {};
 }
 
+// The settlement kinds each payment kind accepts: type C for a cheque, B or N for cash, card and
+// "Outros", any type for every other kind.
+TEST(SettlementKinds, EachPaymentKindAcceptsItsOwn) {
+    const std::pair<std::int64_t, TiposBaixa> cases[] = {{1, TiposBaixa::BancoOuCancelamento},
+                                                         {2, TiposBaixa::Cheque},
+                                                         {3, TiposBaixa::BancoOuCancelamento},
+                                                         {4, TiposBaixa::BancoOuCancelamento},
+                                                         {6, TiposBaixa::Todos},
+                                                         {7, TiposBaixa::Todos},
+                                                         {8, TiposBaixa::Todos},
+                                                         {9, TiposBaixa::Todos},
+                                                         {10, TiposBaixa::Todos},
+                                                         {11, TiposBaixa::Todos}};
+    for (const auto& [kind, accepted] : cases) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(TiposBaixaDe(kind), accepted);
+    }
+    EXPECT_EQ(TiposBaixaAceitos(TiposBaixa::Cheque), "'C'");
+    EXPECT_EQ(TiposBaixaAceitos(TiposBaixa::BancoOuCancelamento), "'B','N'");
+    EXPECT_EQ(TiposBaixaAceitos(TiposBaixa::Todos), "TIPO");
+}
+
 TEST_F(Detalhe, EveryControlShowsItsFieldOnEveryRow) {
     struct Binding {
         const char* control;

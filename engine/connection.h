@@ -80,9 +80,10 @@ class Connection {
     // on that server instead (see openServer), with the password from libpq's own sources.
     static std::unique_ptr<Connection> open(const std::string& path, bool mustExist = false);
     // Opens a session on a PostgreSQL server by its libpq URI, with `password` when not empty
-    // (else PGPASSWORD or ~/.pgpass). Throws DatabaseError ORA-01017 for a wrong or missing
-    // password, ORA-12541 or ORA-12154 when the server cannot be reached, and ORA-12154 when the
-    // database lacks the dialect's objects.
+    // (else PGPASSWORD or ~/.pgpass). Throws DatabaseError ORA-12154 for an address that holds a
+    // password (refused before anything is sent) or a host that cannot be resolved, ORA-01017
+    // for a wrong or missing password, ORA-12541 when no server answers there, ORA-12514 for a
+    // database the server does not have.
     static std::unique_ptr<Connection> openServer(const std::string& uri,
                                                   const std::string& password = {});
     // Whether a database name is a server's URI rather than a file's path.

@@ -233,6 +233,21 @@ TEST_F(ReportLayout, ATallRowMovesToTheNextPageWhole) {
     EXPECT_EQ(detailRows(document.pages[1]).front(), tallRow);
 }
 
+// A first row taller than a whole page fits on no page: it prints on the first page, cut off,
+// with no blank page before it, and the rows after it go on.
+TEST_F(ReportLayout, AFirstRowTallerThanAPagePrintsCutOffWithoutABlankPageBefore) {
+    std::string lines;
+    while (lines.size() + 2 <= 2000)
+        lines += "a\n";
+    fillRows(3, [&](int n) { return n == 1 ? lines : "Curta"; });
+    nameText().setWordWrap(true);
+    nameText().setAutoStretch(true);
+    const Document document = layOut(report);
+    ASSERT_GE(document.pageCount(), 2);
+    EXPECT_EQ(detailRows(document.pages[0]), std::vector<int>{1});
+    EXPECT_EQ(detailRows(document.pages[1]).front(), 2);
+}
+
 TEST_F(ReportLayout, BandEventsMayChangeItemsOrSkipTheBand) {
     fillRows(6);
     int calls = 0;
@@ -279,6 +294,15 @@ TEST_F(ReportLayout, AnEmptyDataSetGivesOnePageOfHeadersUnlessTold) {
     EXPECT_EQ(document.pages[0].bands.size(), 3u);
     report.setPrintIfEmpty(false);
     EXPECT_EQ(layOut(report).pageCount(), 0);
+}
+
+// Told not to print when empty, a report that has rows prints them all the same.
+TEST_F(ReportLayout, NotPrintingWhenEmptyStillPrintsTheRows) {
+    fillRows(3);
+    report.setPrintIfEmpty(false);
+    const Document document = layOut(report);
+    ASSERT_EQ(document.pageCount(), 1);
+    EXPECT_EQ(detailRows(document.pages[0]), (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(ReportLayout, WithoutADataSetNoDetailPrints) {

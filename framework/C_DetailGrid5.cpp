@@ -253,11 +253,13 @@ void TF_DetailGrid5::B_SairClick(TComponent*) {
     Close();
 }
 
-void TF_DetailGrid5::CliqueTitulo(const std::string& fieldName) {
-    if (!Tabela) return;
+void TF_DetailGrid5::CliqueTitulo(TColumn* column) {
+    db::DataSource* source = column ? column->Grid()->DataSource() : nullptr;
+    db::Query* rows = source ? source->dataSet() : nullptr;
+    if (!rows) return;
     WaitCursor wait(TScreenCursor::HourGlass);
-    SortStatementBy(Tabela->sql(), fieldName, true);
-    Tabela->open();
+    SortStatementBy(rows->sql(), column->FieldName(), true);
+    rows->open();
 }
 
 void TF_DetailGrid5::FormShow(TComponent*) {

@@ -7,6 +7,7 @@
 #include "db/query.h"
 #include "framework/C_Global_Form5.h"
 #include "toolkit/controls.h"
+#include "toolkit/dbgrid.h"
 #include "toolkit/form.h"
 #include "toolkit/language.h"
 #include "toolkit/menus.h"
@@ -41,8 +42,9 @@ class TF_DetailGrid5 : public toolkit::TForm {
     virtual void B_NovoClick(toolkit::TComponent* sender);
     virtual void B_GravaClick(toolkit::TComponent* sender);
     virtual void B_SairClick(toolkit::TComponent* sender);
-    // Sorts Tabela by a column of a classic data grid of a derived window.
-    virtual void CliqueTitulo(const std::string& fieldName);
+    // Sorts the data set of a derived window's classic data grid by the clicked column: the
+    // grid's own data source's query, never Tabela, whose row the window may be editing.
+    virtual void CliqueTitulo(toolkit::TColumn* column);
 
     ToolbarStrip strip;
     toolkit::TPanel* Template_Separator1;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "common/sql_text.h"
 #include "framework/C_DetailGrid5.h"
 #include "framework/C_EntryGrid5.h"
 #include "report/preview_window.h"
@@ -112,6 +113,38 @@ TEST_F(Grid5, TitleClicksRewriteTheOrderByPart) {
     EXPECT_EQ(browse->MainTable.fieldByName("DESCRICAO").asString(), "Alfa");
     browse->CliqueTitulo("CODIGO");
     EXPECT_EQ(browse->MainTable.fieldByName("DESCRICAO").asString(), "Beta");
+}
+
+// A title click in a grid of a derived record window sorts that grid's own list; the record the
+// window edits (the browse window's query, here with a new row typed into it) stays as it is.
+TEST_F(Grid5, ATitleClickInTheRecordWindowSortsItsGridsOwnList) {
+    db::Query lista(common::kDataBase);
+    lista.sql().setText("SELECT CODIGO, DESCRICAO FROM VIRNO.TESTE_CADASTRO");
+    db::DataSource listaSource(&lista);
+    lista.open();
+    db::DataSource registro(&browse->MainTable);
+    auto* detail = Create<testing::TF_TesteDetalhe>(&Application::Instance(), &registro);
+    detail->Tabela = &browse->MainTable;
+    auto* grid = new TDBGrid(detail, detail, "DBGrid1");
+    grid->SetDataSource(&listaSource);
+    browse->MainTable.append();
+    browse->MainTable.fieldByName("DESCRICAO").setAsString("Nova");
+    const std::vector<std::string> registroSql = browse->MainTable.sql().lines();
+
+    TColumn* descricao = nullptr;
+    for (int i = 0; i < grid->Columns().Count(); ++i) {
+        if (grid->Columns()[i]->FieldName() == "DESCRICAO") descricao = grid->Columns()[i];
+    }
+    ASSERT_NE(descricao, nullptr);
+    detail->CliqueTitulo(descricao);
+
+    EXPECT_EQ(lista.sql().lines().back(), "ORDER BY \"DESCRICAO\"");
+    EXPECT_EQ(lista.fieldByName("DESCRICAO").asString(), "Alfa");
+    EXPECT_EQ(browse->MainTable.state(), db::DataSetState::Insert);
+    EXPECT_EQ(browse->MainTable.fieldByName("DESCRICAO").asString(), "Nova");
+    EXPECT_EQ(browse->MainTable.sql().lines(), registroSql);
+    browse->MainTable.cancel();
+    Free(detail);
 }
 
 TEST_F(Grid5, SaveAndCloseAndSaveAndNew) {

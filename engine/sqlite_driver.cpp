@@ -552,24 +552,18 @@ ForeignKeyDefinition SqliteDriver::completeForeignKey(ForeignKeyDefinition fk) {
 // does; a NULL in a referencing column references nothing.
 void SqliteDriver::addForeignKey(const ForeignKeyDefinition& declared) {
     const ForeignKeyDefinition fk = completeForeignKey(declared);
-    auto matchParent = [&](const std::string& row) {
+    // "here1 = row.there1 AND ...": the columns of one side matched against a row of the other.
+    auto matching = [](const std::vector<std::string>& here, const std::vector<std::string>& there,
+                       const std::string& row) {
         std::string condition;
-        for (size_t i = 0; i < fk.childColumns.size(); ++i) {
+        for (size_t i = 0; i < here.size(); ++i) {
             if (i > 0) condition += " AND ";
-            condition += quotedIdentifier(fk.parentColumns[i]) + " = " + row + "." +
-                         quotedIdentifier(fk.childColumns[i]);
+            condition += quotedIdentifier(here[i]) + " = " + row + "." + quotedIdentifier(there[i]);
         }
         return condition;
     };
-    auto matchChild = [&](const std::string& row) {
-        std::string condition;
-        for (size_t i = 0; i < fk.childColumns.size(); ++i) {
-            if (i > 0) condition += " AND ";
-            condition += quotedIdentifier(fk.childColumns[i]) + " = " + row + "." +
-                         quotedIdentifier(fk.parentColumns[i]);
-        }
-        return condition;
-    };
+    const std::string parentOfNew = matching(fk.parentColumns, fk.childColumns, "NEW");
+    const std::string childOfOld = matching(fk.childColumns, fk.parentColumns, "OLD");
     auto columns = [](const std::vector<std::string>& list) {
         std::string out;
         for (const std::string& c : list)
@@ -591,8 +585,8 @@ void SqliteDriver::addForeignKey(const ForeignKeyDefinition& declared) {
                                  fk.name + ") violated - parent key not found')";
     const std::string hasChild = "SELECT RAISE(ABORT, 'ORA-02292: integrity constraint (" +
                                  fk.name + ") violated - child record found')";
-    const std::string orphan = childNotNull + " AND NOT EXISTS (SELECT 1 FROM " + parent +
-                               " WHERE " + matchParent("NEW") + ")";
+    const std::string orphan =
+        childNotNull + " AND NOT EXISTS (SELECT 1 FROM " + parent + " WHERE " + parentOfNew + ")";
     inSavepoint("VIRNO$DDL", [&] {
         runRaw("CREATE TRIGGER " + quotedIdentifier("FK$" + fk.name + "$I") + " BEFORE INSERT ON " +
                child + " FOR EACH ROW WHEN " + orphan + " BEGIN " + noParent + "; END");
@@ -601,11 +595,11 @@ void SqliteDriver::addForeignKey(const ForeignKeyDefinition& declared) {
                " BEGIN " + noParent + "; END");
         runRaw("CREATE TRIGGER " + quotedIdentifier("FK$" + fk.name + "$D") + " BEFORE DELETE ON " +
                parent + " FOR EACH ROW WHEN EXISTS (SELECT 1 FROM " + child + " WHERE " +
-               matchChild("OLD") + ") BEGIN " + hasChild + "; END");
+               childOfOld + ") BEGIN " + hasChild + "; END");
         runRaw("CREATE TRIGGER " + quotedIdentifier("FK$" + fk.name + "$P") + " BEFORE UPDATE OF " +
                columns(fk.parentColumns) + " ON " + parent + " FOR EACH ROW WHEN (" +
-               parentChanged + ") AND EXISTS (SELECT 1 FROM " + child + " WHERE " +
-               matchChild("OLD") + ") BEGIN " + hasChild + "; END");
+               parentChanged + ") AND EXISTS (SELECT 1 FROM " + child + " WHERE " + childOfOld +
+               ") BEGIN " + hasChild + "; END");
         runRaw("INSERT INTO \"VIRNO$CONSTRAINT\" (NAME, KIND, TABLE_NAME) VALUES ('" + fk.name +
                "', 'R', '" + fk.childTable + "')");
     });

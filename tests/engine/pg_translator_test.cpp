@@ -123,64 +123,17 @@ TEST(PgTranslator, EmbeddedOutputIsUnchanged) {
 // ---------------------------------------------------------------------------------------------
 // The server's side, on raw libpq.
 
-class PgSession {
-  public:
-    explicit PgSession(const std::string& uri) : conn_(PQconnectdb(uri.c_str()), &PQfinish) {
-        if (PQstatus(conn_.get()) != CONNECTION_OK)
-            throw std::runtime_error(PQerrorMessage(conn_.get()));
-    }
+using testing::PgSession;
 
-    // One or more statements without binds.
-    void run(const std::string& sql) {
-        Result r(PQexec(conn_.get(), sql.c_str()), &PQclear);
-        check(r.get(), sql);
+// Rows of a statement, every bind a text of unknown type (an empty text is NULL).
+Rows query(PgSession& pg, const std::string& sql, const std::vector<Value>& binds = {}) {
+    std::vector<PgSession::Parameter> params;
+    for (const Value& v : binds) {
+        const std::string text = v.asText();
+        params.push_back(text.empty() ? std::nullopt : PgSession::Parameter(text));
     }
-
-    // Rows of a statement, every bind a text of unknown type (an empty text is NULL).
-    Rows query(const std::string& sql, const std::vector<Value>& binds = {}) {
-        std::vector<std::string> texts;
-        std::vector<const char*> values;
-        for (const Value& v : binds)
-            texts.push_back(v.asText());
-        for (size_t i = 0; i < binds.size(); ++i)
-            values.push_back(texts[i].empty() ? nullptr : texts[i].c_str());
-        Result r(PQexecParams(conn_.get(), sql.c_str(), static_cast<int>(values.size()), nullptr,
-                              values.data(), nullptr, nullptr, 0),
-                 &PQclear);
-        check(r.get(), sql);
-        Rows out;
-        for (int row = 0; row < PQntuples(r.get()); ++row) {
-            std::string line;
-            for (int col = 0; col < PQnfields(r.get()); ++col) {
-                line += col ? "|" : "";
-                line += PQgetisnull(r.get(), row, col) ? "~" : PQgetvalue(r.get(), row, col);
-            }
-            out.push_back(line);
-        }
-        return out;
-    }
-
-    // The error of a statement that must fail: its SQLSTATE, schema and constraint.
-    std::string failure(const std::string& sql) {
-        Result r(PQexec(conn_.get(), sql.c_str()), &PQclear);
-        if (PQresultStatus(r.get()) != PGRES_FATAL_ERROR) return "no error";
-        auto field = [&](int code) {
-            const char* value = PQresultErrorField(r.get(), code);
-            return std::string(value ? value : "");
-        };
-        return field(PG_DIAG_SQLSTATE) + " " + field(PG_DIAG_SCHEMA_NAME) + "." +
-               field(PG_DIAG_CONSTRAINT_NAME);
-    }
-
-  private:
-    using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
-    static void check(PGresult* r, const std::string& sql) {
-        const ExecStatusType status = PQresultStatus(r);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-            throw std::runtime_error(sql + ": " + PQresultErrorMessage(r));
-    }
-    std::unique_ptr<PGconn, decltype(&PQfinish)> conn_;
-};
+    return pg.rows(sql, params);
+}
 
 // A number as both engines' rows are compared: the server keeps a numeric's scale (10.00), the
 // embedded engine writes the value (10).
@@ -223,7 +176,7 @@ INSERT INTO VIRNO.T_DIALETO VALUES (4, '', 0.25, TO_DATE('2023-12-31 23:59:58', 
 // Runs a script of the suite's dialect on the server, statement by statement as translated.
 void runOnServer(PgSession& pg, std::string_view script) {
     for (const std::string& statement : splitScript(script))
-        pg.run(forPostgres(statement).sql);
+        pg.execute(forPostgres(statement).sql);
 }
 
 class PgAgainstEmbedded : public ::testing::Test {
@@ -232,8 +185,8 @@ class PgAgainstEmbedded : public ::testing::Test {
         const std::string uri = testing::processPgCluster().freshDatabase("translator");
         server_ = new PgSession(uri);
         // Installed twice: the script changes nothing the second time.
-        server_->run(std::string(kPostgresDialectScript));
-        server_->run(std::string(kPostgresDialectScript));
+        server_->execute(std::string(kPostgresDialectScript));
+        server_->execute(std::string(kPostgresDialectScript));
         runOnServer(*server_, suitedb::scripts::schema);
         runOnServer(*server_, suitedb::scripts::demo_data);
         runOnServer(*server_, kFixture);
@@ -260,7 +213,7 @@ class PgAgainstEmbedded : public ::testing::Test {
             }
             binds.push_back(value);
         }
-        return comparable(server_->query(tr.sql, binds));
+        return comparable(query(*server_, tr.sql, binds));
     }
 
     static Rows onEmbedded(const Case& k) {
@@ -429,7 +382,7 @@ TEST_F(PgAgainstEmbedded, BlocksRunStepByStep) {
     embedded_->execute(block, binds);
     const Translation tr = forPostgres(block);
     ASSERT_EQ(tr.steps.size(), 2u);
-    server_->run("BEGIN");
+    server_->execute("BEGIN");
     try {
         for (const BlockStep& step : tr.steps) {
             std::vector<Value> values;
@@ -438,11 +391,11 @@ TEST_F(PgAgainstEmbedded, BlocksRunStepByStep) {
                     if (p.name == name) values.push_back(p.value);
                 }
             }
-            server_->query(step.sql, values);
+            query(*server_, step.sql, values);
         }
-        server_->run("COMMIT");
+        server_->execute("COMMIT");
     } catch (const std::exception& e) {
-        server_->run("ROLLBACK");
+        server_->execute("ROLLBACK");
         FAIL() << e.what();
     }
     expectSameRows({{"SELECT ID, NOME, VALOR FROM VIRNO.T_DIALETO WHERE ID = 50"}});
@@ -464,7 +417,8 @@ TEST_F(PgAgainstEmbedded, KeysKeepTheirNamesOnTheServer) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.sql);
-        EXPECT_EQ(server_->failure(forPostgres(k.sql).sql), k.failure);
+        const testing::PgFailure failure = server_->failure(forPostgres(k.sql).sql);
+        EXPECT_EQ(failure.state + " " + failure.schema + "." + failure.constraint, k.failure);
     }
 }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/text.h"
+#include "engine/tokenizer.h"
 #include "suitedb/suitedb.h"
 #include "tests/suitedb/routine_cases.h"
 #include "tests/support/pg_cluster.h"
@@ -33,88 +35,8 @@ constexpr const char* kUsuarioGroup = "virno_usuario";
 constexpr const char* kConsultaGroup = "virno_consulta";
 constexpr const char* kInsufficientPrivilege = "42501";
 
-// One parameter as libpq takes it: nullopt is NULL.
-using Parameter = std::optional<std::string>;
-
-// A session on the server as one user, with the answers of its statements as text.
-class PgSession {
-  public:
-    explicit PgSession(const std::string& uri) : conn_(PQconnectdb(uri.c_str()), &PQfinish) {
-        if (PQstatus(conn_.get()) != CONNECTION_OK)
-            throw std::runtime_error("cannot connect to " + uri + ": " +
-                                     PQerrorMessage(conn_.get()));
-    }
-
-    // Every row, each as its values joined by "|" (NULL shows as "~"); throws on failure.
-    std::vector<std::string> rows(const std::string& sql,
-                                  const std::vector<Parameter>& params = {}) {
-        auto result = run(sql, params);
-        if (const std::string state = sqlState(result.get()); !state.empty())
-            throw std::runtime_error(sql + ": " + PQresultErrorMessage(result.get()));
-        std::vector<std::string> out;
-        for (int r = 0; r < PQntuples(result.get()); ++r) {
-            std::string row;
-            for (int c = 0; c < PQnfields(result.get()); ++c) {
-                if (c > 0) row += '|';
-                row += PQgetisnull(result.get(), r, c) ? "~" : PQgetvalue(result.get(), r, c);
-            }
-            out.push_back(row);
-        }
-        return out;
-    }
-
-    // Runs a statement whose rows, if any, do not matter; throws on failure.
-    void execute(const std::string& sql, const std::vector<Parameter>& params = {}) {
-        rows(sql, params);
-    }
-
-    // The one value of a statement's one row; nullopt for NULL.
-    Parameter scalar(const std::string& sql, const std::vector<Parameter>& params = {}) {
-        auto result = run(sql, params);
-        if (sqlState(result.get()) != "" || PQntuples(result.get()) != 1)
-            throw std::runtime_error(sql + ": " + PQresultErrorMessage(result.get()));
-        if (PQgetisnull(result.get(), 0, 0)) return std::nullopt;
-        return std::string(PQgetvalue(result.get(), 0, 0));
-    }
-
-    // The SQLSTATE a statement fails with, "" when it runs.
-    std::string failure(const std::string& sql) { return sqlState(run(sql, {}).get()); }
-
-  private:
-    using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
-
-    // Parameters go as text of no declared type, so that the server infers each one's type
-    // from its place, as the driver binds them.
-    Result run(const std::string& sql, const std::vector<Parameter>& params) {
-        std::vector<const char*> values;
-        for (const Parameter& p : params)
-            values.push_back(p ? p->c_str() : nullptr);
-        return Result(PQexecParams(conn_.get(), sql.c_str(), static_cast<int>(values.size()),
-                                   nullptr, values.data(), nullptr, nullptr, 0),
-                      &PQclear);
-    }
-
-    static std::string sqlState(const PGresult* result) {
-        const ExecStatusType status = PQresultStatus(result);
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return "";
-        const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-        return state ? state : "no SQLSTATE";
-    }
-
-    std::unique_ptr<PGconn, decltype(&PQfinish)> conn_;
-};
-
-std::string lowerAscii(std::string text) {
-    for (char& ch : text)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return text;
-}
-
-std::string upperAscii(std::string text) {
-    for (char& ch : text)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return text;
-}
+using Parameter = testing::PgSession::Parameter;
+using testing::PgSession;
 
 // The URI of the same database for another role, logging in with its password.
 std::string roleUri(const std::string& superuserUri, const std::string& role) {
@@ -181,17 +103,17 @@ TEST_F(PgSuite, PermissionFlagsFollowTheLoggedInUser) {
     for (const auto& k : cases::kPermissions) {
         if (std::string_view(k.flags) == cases::kNoPermissionRow) continue;
         const std::string flags = k.flags;  // "I|U|D"
-        owner.execute(
-            "INSERT INTO virno.usuario_permissao VALUES ($1, $2, $3, $4)",
-            {upperAscii(k.user), flags.substr(0, 1), flags.substr(2, 1), flags.substr(4, 1)});
+        owner.execute("INSERT INTO virno.usuario_permissao VALUES ($1, $2, $3, $4)",
+                      {engine::asciiUpper(k.user), flags.substr(0, 1), flags.substr(2, 1),
+                       flags.substr(4, 1)});
     }
     for (const auto& k : cases::kPermissions) {
         SCOPED_TRACE(k.user);
-        PgSession user = login(lowerAscii(k.user), kUsuarioGroup);
+        PgSession user = login(engine::asciiLower(k.user), kUsuarioGroup);
         EXPECT_EQ(user.rows("SELECT virno.pkg_virno$get_no_insert(), "
                             "virno.pkg_virno$get_no_update(), virno.pkg_virno$get_no_delete()"),
                   std::vector<std::string>{k.flags});
-        EXPECT_EQ(user.scalar("SELECT virno.pkg_virno$get_usuario()"), upperAscii(k.user));
+        EXPECT_EQ(user.scalar("SELECT virno.pkg_virno$get_usuario()"), engine::asciiUpper(k.user));
     }
 }
 
@@ -270,7 +192,8 @@ TEST_F(PgSuite, InconsistenciesAreRecordedForTheCurrentCompanyAndCleared) {
     }
     // The record is written only through the routines; the error window empties it itself too.
     EXPECT_EQ(user.failure("INSERT INTO virno_fis.inconsistencia_contabilizacao VALUES "
-                           "(99, 1, now(), NULL, NULL, NULL, NULL)"),
+                           "(99, 1, now(), NULL, NULL, NULL, NULL)")
+                  .state,
               kInsufficientPrivilege);
     user.execute("SELECT virno_fis.pkg_inconsistencia_contabil$grava_inconsistencia()");
     user.execute("DELETE FROM virno_fis.inconsistencia_contabilizacao");
@@ -319,7 +242,7 @@ TEST_F(PgSuite, ConsultaReadsTheCatalogueAndUsuarioWritesIt) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.sql);
-        EXPECT_EQ(k.session.failure(k.sql), k.state);
+        EXPECT_EQ(k.session.failure(k.sql).state, k.state);
     }
     EXPECT_EQ(owner.rows("SELECT id_forma_pagamento, descricao FROM virno_pdv.forma_pagamento "
                          "ORDER BY 1"),
@@ -347,9 +270,10 @@ TEST_F(PgSuite, ObjectsAddedLaterFollowTheGroups) {
     owner.execute("CREATE SEQUENCE virno_pdv.sq_nova_tabela");
     PgSession usuario = login("usuario_novo", kUsuarioGroup);
     PgSession consulta = login("consulta_novo", kConsultaGroup);
-    EXPECT_EQ(usuario.failure("SELECT id FROM virno_pdv.nova_tabela"), "");
-    EXPECT_EQ(usuario.failure("SELECT nextval('virno_pdv.sq_nova_tabela')"), "");
-    EXPECT_EQ(consulta.failure("SELECT id FROM virno_pdv.nova_tabela"), kInsufficientPrivilege);
+    EXPECT_EQ(usuario.failure("SELECT id FROM virno_pdv.nova_tabela").state, "");
+    EXPECT_EQ(usuario.failure("SELECT nextval('virno_pdv.sq_nova_tabela')").state, "");
+    EXPECT_EQ(consulta.failure("SELECT id FROM virno_pdv.nova_tabela").state,
+              kInsufficientPrivilege);
 }
 
 TEST_F(PgSuite, TheRolesScriptRefusesAnUnknownGroupOrAUserWithoutOne) {

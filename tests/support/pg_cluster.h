@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tests/support/unique_folder.h"
 
@@ -24,16 +26,105 @@ inline std::string pgDatabaseUri(const std::string& clusterUri, const std::strin
     return clusterUri.substr(0, clusterUri.rfind('/') + 1) + database;
 }
 
-// Runs one statement as the superuser on the database of `uri`. Throws std::runtime_error with
-// the server's text when it fails.
+// How a statement failed on the server: its SQLSTATE ("" when it ran), and the schema and
+// constraint the server names.
+struct PgFailure {
+    std::string state;
+    std::string schema;
+    std::string constraint;
+};
+
+// A session of raw libpq on one database, with the answers of its statements as text: for tests
+// that look at the server itself, beside the engine. Every call but failure() throws
+// std::runtime_error with the server's text when the statement fails.
+class PgSession {
+  public:
+    // One parameter as libpq takes it: nullopt is NULL.
+    using Parameter = std::optional<std::string>;
+
+    explicit PgSession(const std::string& uri) : conn_(PQconnectdb(uri.c_str()), &PQfinish) {
+        if (PQstatus(conn_.get()) != CONNECTION_OK)
+            throw std::runtime_error("cannot connect to " + uri + ": " +
+                                     PQerrorMessage(conn_.get()));
+    }
+
+    // Every row, each as its values joined by "|" (NULL shows as "~").
+    std::vector<std::string> rows(const std::string& sql,
+                                  const std::vector<Parameter>& params = {}) {
+        const Result result = checked(sql, params);
+        std::vector<std::string> out;
+        for (int r = 0; r < PQntuples(result.get()); ++r) {
+            std::string row;
+            for (int c = 0; c < PQnfields(result.get()); ++c) {
+                if (c > 0) row += '|';
+                row += PQgetisnull(result.get(), r, c) ? "~" : PQgetvalue(result.get(), r, c);
+            }
+            out.push_back(row);
+        }
+        return out;
+    }
+
+    // Runs statements whose rows, if any, do not matter: without parameters, a script of
+    // several.
+    void execute(const std::string& sql, const std::vector<Parameter>& params = {}) {
+        checked(sql, params);
+    }
+
+    // The one value of a statement's one row; nullopt for NULL.
+    Parameter scalar(const std::string& sql, const std::vector<Parameter>& params = {}) {
+        const Result result = checked(sql, params);
+        if (PQntuples(result.get()) != 1) throw std::runtime_error(sql + ": not one row");
+        if (PQgetisnull(result.get(), 0, 0)) return std::nullopt;
+        return std::string(PQgetvalue(result.get(), 0, 0));
+    }
+
+    // How a statement fails; a state of "" when it runs.
+    PgFailure failure(const std::string& sql) {
+        const Result result = run(sql, {});
+        if (succeeded(result.get())) return {};
+        auto field = [&](int code) {
+            const char* value = PQresultErrorField(result.get(), code);
+            return std::string(value ? value : "");
+        };
+        const std::string state = field(PG_DIAG_SQLSTATE);
+        return {state.empty() ? "no SQLSTATE" : state, field(PG_DIAG_SCHEMA_NAME),
+                field(PG_DIAG_CONSTRAINT_NAME)};
+    }
+
+  private:
+    using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+    // Parameters go as text of no declared type, so that the server infers each one's type
+    // from its place, as the driver binds them.
+    Result run(const std::string& sql, const std::vector<Parameter>& params) {
+        if (params.empty()) return Result(PQexec(conn_.get(), sql.c_str()), &PQclear);
+        std::vector<const char*> values;
+        for (const Parameter& p : params)
+            values.push_back(p ? p->c_str() : nullptr);
+        return Result(PQexecParams(conn_.get(), sql.c_str(), static_cast<int>(values.size()),
+                                   nullptr, values.data(), nullptr, nullptr, 0),
+                      &PQclear);
+    }
+
+    Result checked(const std::string& sql, const std::vector<Parameter>& params) {
+        Result result = run(sql, params);
+        if (!succeeded(result.get()))
+            throw std::runtime_error(sql + ": " + PQresultErrorMessage(result.get()));
+        return result;
+    }
+
+    static bool succeeded(const PGresult* result) {
+        const ExecStatusType status = PQresultStatus(result);
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    }
+
+    std::unique_ptr<PGconn, decltype(&PQfinish)> conn_;
+};
+
+// Runs statements as the superuser on the database of `uri`. Throws std::runtime_error with the
+// server's text when one fails.
 inline void pgExecute(const std::string& uri, const std::string& sql) {
-    std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(uri.c_str()), &PQfinish);
-    if (PQstatus(conn.get()) != CONNECTION_OK)
-        throw std::runtime_error("cannot connect to " + uri + ": " + PQerrorMessage(conn.get()));
-    std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn.get(), sql.c_str()), &PQclear);
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw std::runtime_error(sql + ": " + PQresultErrorMessage(result.get()));
+    PgSession(uri).execute(sql);
 }
 
 class PgCluster {

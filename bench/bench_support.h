@@ -6,6 +6,9 @@
 
 #include "engine/connection.h"
 
+// What the benchmarks in bench/ share: demo catalogues grown to a given size, database files of the
+// process's own, and durations in seconds as the counters take them. Only the benchmarks link it.
+
 namespace virno::bench {
 
 // A steady clock's duration in seconds, as the benchmarks' counters take it.

@@ -8,14 +8,15 @@
 #include "db/query.h"
 #include "engine/value.h"
 
-namespace virno::toolkit {
-class TControl;
-}
-
 // The routines that the module's windows share: the server's clock, the current company, its
 // name and logo, the next key of a table, a one-column look-up, a test for unsaved changes and
 // the switch that makes an edit control editable or read-only. Each database routine runs one
 // statement on the shared connection (kDataBase) through a query of its own.
+
+namespace virno::toolkit {
+class TControl;
+}
+
 namespace virno::common {
 
 engine::DateTime RetornaDataHoraServidor();

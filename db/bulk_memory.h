@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+// Part of the data-access layer (db/), under the queries: the memory that the row store
+// (row_store.h) takes its large blocks of values from.
+
 namespace virno::db {
 
 // Memory for the large arrays that a full read of a result fills at once. From 1 MiB on, a block

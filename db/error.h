@@ -3,6 +3,10 @@
 #include <stdexcept>
 #include <string>
 
+// The data-access layer's own errors: a misuse of a data set or a connection, and a cached change
+// that would overwrite another user's. Failures of the database itself reach the callers as the
+// engine's DatabaseError (engine/error.h).
+
 namespace virno::db {
 
 // A misuse of the data-access layer (a data set not in edit mode, an unknown field, a database

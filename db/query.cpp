@@ -6,6 +6,7 @@
 
 #include "db/error.h"
 #include "db/stored_row.h"
+#include "engine/cleanup.h"
 #include "engine/tokenizer.h"
 
 namespace virno::db {
@@ -175,9 +176,22 @@ void DataSource::removeLink(DataLink* link) {
 Query::Query(std::string databaseName, Session& session)
     : session_(session), databaseName_(std::move(databaseName)) {
     sql_.onChange = [this] {
+        if (!writingParts_) parts_.reset();
         close();
         renewParams();
     };
+}
+
+const ListStatement& Query::listStatement() const {
+    if (!parts_) parts_ = ListStatement::split(sql_.lines());
+    return *parts_;
+}
+
+void Query::setListStatement(ListStatement parts) {
+    std::vector<std::string> lines = parts.lines();
+    parts_ = std::move(parts);
+    writingParts_ = true;
+    engine::finally([&] { sql_.assign(std::move(lines)); }, [this] { writingParts_ = false; });
 }
 
 Query::~Query() {

@@ -9,11 +9,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "db/list_statement.h"
 #include "db/row_store.h"
 #include "db/session.h"
 #include "db/string_list.h"
 #include "engine/connection.h"
 #include "engine/value.h"
+
+// The data layer's query: a statement with parameters over a session's connection, its rows
+// read as they are needed, browsed and edited with cached updates applied through an update
+// object, and data sources that tie it to data-bound controls. Every window's data goes through it.
 
 namespace virno::db {
 
@@ -177,6 +182,11 @@ class Query {
     // The statement; any change closes the query and renews its parameters.
     StringList& sql() { return sql_; }
     const StringList& sql() const { return sql_; }
+    // The statement as a list statement's parts, split from its lines once after each change
+    // made through sql(); the parts written by setListStatement are kept as they are.
+    const ListStatement& listStatement() const;
+    // Writes `parts` as the statement; a change like any other (the query closes).
+    void setListStatement(ListStatement parts);
 
     // The statement's parameters, each once; param() and paramByName() throw DbError for an
     // index or name it does not hold, findParam() returns null.
@@ -358,6 +368,9 @@ class Query {
     std::string databaseName_;
     Database* attachedTo_ = nullptr;
     StringList sql_;
+    // The statement's parts while the lines are the ones they wrote or were split from.
+    mutable std::optional<ListStatement> parts_;
+    bool writingParts_ = false;
     std::vector<Param> params_;
     std::vector<std::unique_ptr<Field>> fields_;
     std::optional<engine::Statement> cursor_;  // while rows remain to be read

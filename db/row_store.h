@@ -10,6 +10,9 @@
 #include "engine/cleanup.h"
 #include "engine/value.h"
 
+// Part of the data-access layer under db::Query: where a query keeps the values of the rows it
+// read, each row at an address that stays put while more rows are read.
+
 namespace virno::db {
 
 // The values of a query's rows as read, `width` values a row, in blocks of many rows that never

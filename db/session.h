@@ -8,6 +8,10 @@
 #include "db/string_list.h"
 #include "engine/connection.h"
 
+// The data-access layer's connections (db/): the process's session, which holds the native handles
+// the host opens at log-in, and the named connections that the module's queries find by name. It
+// lives in libvirno_db, so that host and plug-in share one default session.
+
 namespace virno::db {
 
 class Database;

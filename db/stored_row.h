@@ -6,12 +6,12 @@
 
 #include "engine/value.h"
 
-namespace virno::db {
-
 // Before a cached change of a row reaches the database, the row as it stands there is read
 // and compared with the row as the query read it: another user's change or delete made since
 // then must not be overwritten unseen. The row is found by the change's own statement: an
 // UPDATE or DELETE of one table whose WHERE part names the row (by :OLD_ parameters).
+
+namespace virno::db {
 
 // "SELECT * FROM <table> WHERE <condition>" for an UPDATE or DELETE statement of one table
 // with a WHERE part; nothing for any other statement (an INSERT, a block, a statement without

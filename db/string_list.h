@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+// Lines of text as the data layer holds statements and parameter lists.
+
 namespace virno::db {
 
 // A list of text lines, as statements and parameter lists are held: statements line by line

@@ -5,6 +5,9 @@
 #include "db/session.h"
 #include "engine/cleanup.h"
 
+// The data-access layer's transaction scope: work on a named connection that commits as a whole, or
+// rolls back and undoes what it did in memory. The detail window's save and delete run in it.
+
 namespace virno::db {
 
 // Runs `work` inside a transaction of `database`: one is started when none is in progress, and

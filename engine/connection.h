@@ -15,6 +15,10 @@
 #include "engine/translator.h"
 #include "engine/value.h"
 
+// The front of the SQL engine (engine/): engine::Connection, the session to which the data-access
+// layer, the suite's schema and the tools send the server's statement texts, with its statements,
+// parameters and the faults that tests inject. The drivers underneath are in driver.h.
+
 struct sqlite3;
 
 namespace virno::engine {

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+// The engine's error and the pieces the server's errors are made of: every failure of the database
+// reaches the layers above as a DatabaseError in the server's form "ORA-nnnnn: text". The errors
+// themselves are named once, in errors.h.
+
 namespace virno::engine {
 
 // A failure of the database, in the server's form: "ORA-nnnnn: text". The text of the embedded

@@ -5,6 +5,10 @@
 #include "engine/connection.h"
 #include "engine/value.h"
 
+// The embedded engine's side of the dialect's functions: the server's SQL functions and the suite's
+// stored functions made callable in SQLite, and values passed between SQLite and the engine. Only
+// the SQLite driver uses it.
+
 struct sqlite3;
 struct sqlite3_value;
 struct sqlite3_context;

@@ -11,6 +11,9 @@
 
 #include "engine/driver.h"
 
+// The driver of the embedded engine, the default under engine::Connection, which opens it for a
+// database file or memory; the server's driver is postgres_driver.h.
+
 struct sqlite3;
 struct sqlite3_stmt;
 

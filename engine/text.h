@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+// The engine's text helpers: UTF-8 counted and cased as the server's text functions do it, and
+// names quoted for SQL. The translator, the drivers and the SQL functions use them, as do the
+// windows that must cut or case a text as the server would.
+
 namespace virno::engine {
 
 // The longest text that a SQL expression yields on the server (a VARCHAR2 in SQL), in bytes.

@@ -4,6 +4,11 @@
 #include <string_view>
 #include <vector>
 
+// The first stage of the engine's statement rewriting: a statement of the server's dialect split
+// into tokens and written back, byte offsets turned into line and column for error texts, and
+// scripts split into statements. The translator builds on it; the layers above and virno-sql use
+// its helpers too.
+
 namespace virno::engine {
 
 enum class TokenKind {

@@ -8,6 +8,11 @@
 
 #include "engine/tokenizer.h"
 
+// The engine's statement rewriting: a statement of the server's dialect rewritten into the SQL of
+// the driver underneath (SQLite or PostgreSQL), with what the driver must do besides (block steps,
+// sequences, foreign keys). engine::Connection calls it once per statement text and keeps the
+// result.
+
 namespace virno::engine {
 
 // The longest statement text taken (ORA-64621 past it). The rewrite holds a statement as a tree

@@ -8,6 +8,10 @@
 #include <variant>
 #include <vector>
 
+// The engine's values: a database value (null, integer, number, text, date-time or bytes) and the
+// server's DATE, in standard C++. Every layer from the drivers up to the windows' fields passes
+// data in them.
+
 namespace virno::engine {
 
 // A local date-time with one-second resolution, as the server's DATE type holds it.

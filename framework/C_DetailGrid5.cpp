@@ -257,9 +257,7 @@ void TF_DetailGrid5::CliqueTitulo(TColumn* column) {
     db::DataSource* source = column ? column->Grid()->DataSource() : nullptr;
     db::Query* rows = source ? source->dataSet() : nullptr;
     if (!rows) return;
-    WaitCursor wait(TScreenCursor::HourGlass);
-    SortStatementBy(rows->sql(), column->FieldName(), true);
-    rows->open();
+    SortListBy(*rows, column->FieldName(), SortedBy::RecordWindow);
 }
 
 void TF_DetailGrid5::FormShow(TComponent*) {

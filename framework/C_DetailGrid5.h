@@ -12,6 +12,9 @@
 #include "toolkit/language.h"
 #include "toolkit/menus.h"
 
+// The record window of the catalogue screens (TF_DetailGrid5): it edits the current row of a
+// browse window's main query, which the browse window and it share.
+
 namespace virno::framework {
 
 // The generic record window of the catalogue screens: it creates, edits, shows and deletes the

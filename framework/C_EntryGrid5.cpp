@@ -14,19 +14,6 @@ namespace virno::framework {
 
 using namespace toolkit;
 
-namespace {
-
-// The last line holding `marker`, or none.
-std::optional<size_t> lastLineWith(const db::StringList& sql, const char* marker) {
-    std::optional<size_t> found;
-    for (size_t i = 0; i < sql.count(); ++i) {
-        if (sql[i].find(marker) != std::string::npos) found = i;
-    }
-    return found;
-}
-
-}  // namespace
-
 std::string QuotedName(const std::string& name) {
     std::string out = "\"";
     for (char c : name) {
@@ -36,17 +23,23 @@ std::string QuotedName(const std::string& name) {
     return out + "\"";
 }
 
-void SortStatementBy(db::StringList& sql, const std::string& fieldName,
-                     bool whereMarkerUnlessSorted) {
-    const bool hadWhere = sql.text().find(kWhereMarker) != std::string::npos;
-    const std::optional<size_t> order = lastLineWith(sql, kOrderByMarker);
-    std::vector<std::string> lines = sql.lines();
-    if (order) lines.resize(*order);
-    const bool addWhere = whereMarkerUnlessSorted ? !order : !hadWhere;
-    if (addWhere) lines.push_back(kWhereMarker);
-    lines.push_back(kOrderByMarker);
-    lines.push_back("ORDER BY " + QuotedName(fieldName));
-    sql.assign(std::move(lines));
+void SortStatementBy(db::ListStatement& statement, const std::string& fieldName, SortedBy who) {
+    const bool recordWindow = who == SortedBy::RecordWindow;
+    if (!statement.hasWhere()) {
+        if (!recordWindow || !statement.hasOrder()) statement.setWhere({});
+    } else if (recordWindow && !statement.hasOrder()) {
+        statement.repeatWhereMarkerBeforeOrder();
+    }
+    statement.setOrder({"ORDER BY " + QuotedName(fieldName)});
+}
+
+void SortListBy(db::Query& list, const std::string& fieldName, SortedBy who) {
+    WaitCursor wait(who == SortedBy::LookupDialog ? TScreenCursor::SQLWait
+                                                  : TScreenCursor::HourGlass);
+    db::ListStatement statement = list.listStatement();
+    SortStatementBy(statement, fieldName, who);
+    list.setListStatement(std::move(statement));
+    list.open();
 }
 
 void CopyCriteria(db::Query& source, db::Query& target) {
@@ -241,9 +234,7 @@ void TF_EntryGrid5::B_SairClick(TComponent*) {
 }
 
 void TF_EntryGrid5::CliqueTitulo(const std::string& fieldName) {
-    WaitCursor wait(TScreenCursor::HourGlass);
-    SortStatementBy(MainTable.sql(), fieldName, false);
-    MainTable.open();
+    SortListBy(MainTable, fieldName, SortedBy::BrowseWindow);
 }
 
 void TF_EntryGrid5::FormClose(TComponent*, TCloseAction&) {

@@ -11,6 +11,11 @@
 #include "toolkit/language.h"
 #include "toolkit/menus.h"
 
+// The browse window of the suite's catalogue screens (TF_EntryGrid5): the list of one main query
+// under a toolbar and context menu of Novo, Altera, Exclui, Localiza, Filtro, Imprime and Sair,
+// with the user's permissions, the remembered filter and the title-click sort. A catalogue window
+// derives from it and hands the record commands to its record window (C_DetailGrid5.h).
+
 namespace virno::toolkit {
 class TDBGrid;
 class TcxGridDBTableView;
@@ -21,18 +26,24 @@ namespace virno::framework {
 
 class TF_FiltroGlobal2;
 
-// The statement markers the framework writes after a list statement.
-inline constexpr const char* kWhereMarker = "/* Clausula WHERE */";
-inline constexpr const char* kOrderByMarker = "/* Clausula ORDER BY */";
+// The statement markers the framework writes after a list statement (db/list_statement.h).
+using db::kOrderByMarker;
+using db::kWhereMarker;
 
 // A column name as a quoted name of a statement: in double quotes, a double quote inside doubled.
 std::string QuotedName(const std::string& name);
 
-// Rewrites the ORDER BY part of a statement to sort by `fieldName`. The browse window adds the
-// WHERE marker only when the statement has none; the detail window adds it whenever no ORDER BY
-// marker was found (`whereMarkerUnlessSorted`).
-void SortStatementBy(db::StringList& sql, const std::string& fieldName,
-                     bool whereMarkerUnlessSorted);
+// Who sorts a list by a title click. The browse window and the lookup dialogs write the WHERE
+// marker when the statement has no WHERE part; the record window writes it whenever there is no
+// ORDER BY part yet, so a second time after a WHERE part.
+enum class SortedBy { BrowseWindow, RecordWindow, LookupDialog };
+
+// Replaces the ORDER BY part of a list statement by the order of `fieldName`.
+void SortStatementBy(db::ListStatement& statement, const std::string& fieldName, SortedBy who);
+// The same on a query's statement, then reads the list again: under the hourglass in the windows,
+// under the database-wait cursor in the lookups. Throws what the query's open throws; the
+// statement keeps its new order then.
+void SortListBy(db::Query& list, const std::string& fieldName, SortedBy who);
 
 // Copies the rows of one criteria table into another, field by field by position.
 void CopyCriteria(db::Query& source, db::Query& target);

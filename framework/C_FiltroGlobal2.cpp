@@ -39,16 +39,6 @@ std::string Texto(std::string_view text) {
     return std::string(text);
 }
 
-// The last line holding `marker`; the first line never counts.
-std::optional<size_t> UltimaLinhaCom(const std::vector<std::string>& lines,
-                                     std::string_view marker) {
-    std::optional<size_t> found;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i].find(marker) != std::string::npos) found = i;
-    }
-    return found;
-}
-
 // A date in the library's short date format, as the TO_DATE form writes it.
 std::string LiteralData(const std::string& valor) {
     // The format's "m" is the month, Qt's "M"; one digit of day or month is read as well.
@@ -141,8 +131,9 @@ std::string ListaLiterais(db::FieldKind kind, const std::string& lista) {
         const ItemLista item = LeItem(lista, at);
         if (item.entreAspas && kind != db::FieldKind::Text)
             throw CriterioInvalido("'" + item.texto + "' is quoted in a list of numbers or dates");
+        if (!out.empty()) out += Texto(kSeparadorLista);
         try {
-            out += (out.empty() ? "" : Texto(kSeparadorLista)) + Literal(kind, item.texto);
+            out += Literal(kind, item.texto);
         } catch (const DataInvalida& error) {
             throw CriterioInvalido(error.what());
         }
@@ -349,10 +340,12 @@ void TF_FiltroGlobal2::DBEdit2Click(TComponent*) {
 }
 
 bool TF_FiltroGlobal2::TestaSql(db::Query& query) {
+    MotivoTeste.clear();
     try {
         query.open();
-    } catch (const std::exception&) {
-        // A statement the database refuses is what the test finds out; it is not reported here.
+    } catch (const std::exception& error) {
+        // A statement the database refuses is what the test finds out: the caller reports it.
+        MotivoTeste = error.what();
     }
     const bool abriu = query.active();
     query.close();
@@ -371,36 +364,30 @@ std::vector<Criterio> TF_FiltroGlobal2::Criterios() {
     return criterios;
 }
 
-std::vector<std::string> TF_FiltroGlobal2::AplicaCriterios(std::vector<std::string> linhas,
-                                                           std::vector<std::string>& ordem,
-                                                           db::Query& list) {
-    const std::optional<size_t> where = UltimaLinhaCom(linhas, kWhereMarker);
-    const std::optional<size_t> order = UltimaLinhaCom(linhas, kOrderByMarker);
-    if (order) {
-        ordem.assign(linhas.begin() + static_cast<std::ptrdiff_t>(*order), linhas.end());
-        linhas.resize(*order);
-    }
-    if (where && *where < linhas.size()) linhas.resize(*where);
+db::ListStatement TF_FiltroGlobal2::AplicaCriterios(db::ListStatement statement, db::Query& list) {
     const std::vector<Criterio> criterios = Criterios();
+    std::vector<std::string> linhas{Texto(kLinhaWhere)};
     // Every row's date is checked while the rows are built, and a date's own message wins over
     // the test's: a row that the test would refuse does not hide a bad date of a later row.
     std::exception_ptr recusado;
     for (size_t i = 0; i < criterios.size(); ++i) {
-        std::string linha;
         try {
-            linha = LinhaCriterio(criterios[i], i == 0, list);
+            linhas.push_back(LinhaCriterio(criterios[i], i == 0, list));
         } catch (const CriterioInvalido&) {
             if (!recusado) recusado = std::current_exception();
-            continue;
         }
-        if (i == 0) {
-            linhas.push_back(kWhereMarker);
-            linhas.push_back(Texto(kLinhaWhere));
-        }
-        linhas.push_back(linha);
     }
     if (recusado) std::rethrow_exception(recusado);
-    return linhas;
+    if (criterios.empty())
+        statement.dropWhere();
+    else
+        statement.setWhere(std::move(linhas));
+    return statement;
+}
+
+void TF_FiltroGlobal2::RecusaCriterios(const std::string& motivo) {
+    Application::Instance().ShowMessage(
+        {{}, Texto(kErroCriterio), TMsgDlgType::Error, {mrOk}, {}, motivo});
 }
 
 void TF_FiltroGlobal2::AtribuiParametros(db::Query& query) const {
@@ -416,38 +403,30 @@ void TF_FiltroGlobal2::Filtro(db::Query& list) {
     ValoresParametros.clear();
     for (int i = 0; i < list.paramCount(); ++i)
         ValoresParametros.push_back(list.param(i).value());
-    const std::vector<std::string> linhas = list.sql().lines();
+    const db::ListStatement statement = list.listStatement();
     engine::finally(
         [&] {
             Q_Criterio.first();
             FiltroAplicado = false;
             if (ShowModal() != mrOk) return;
             Q_Criterio.first();  // posts the row being edited, with what is typed in it
-            std::vector<std::string> ordem;
-            std::optional<std::vector<std::string>> filtro;
+            std::optional<db::ListStatement> filtro;
             try {
-                filtro = AplicaCriterios(linhas, ordem, list);
-            } catch (const CriterioInvalido&) {
+                filtro = AplicaCriterios(statement, list);
+            } catch (const CriterioInvalido& error) {
                 // Not a sound statement: it fails the test as the database would refuse it.
+                return RecusaCriterios(error.what());
             } catch (const DataInvalida&) {
                 Application::Instance().MessageDlg(Texto(kDataInvalida), TMsgDlgType::Error,
                                                    {mrOk});
                 Abort();
             }
-            if (filtro) {
-                std::vector<std::string> teste = *filtro;
-                teste.push_back(
-                    Texto(Q_Criterio.isEmpty() ? kTesteSemCriterios : kTesteComCriterios));
-                QryTeste.sql().assign(std::move(teste));
-                AtribuiParametros(QryTeste);
-            }
-            if (!filtro || !TestaSql(QryTeste)) {
-                Application::Instance().MessageDlg(Texto(kErroCriterio), TMsgDlgType::Error,
-                                                   {mrOk});
-                return;
-            }
-            filtro->insert(filtro->end(), ordem.begin(), ordem.end());
-            list.sql().assign(std::move(*filtro));
+            std::vector<std::string> teste = filtro->linesWithoutOrder();
+            teste.push_back(Texto(Q_Criterio.isEmpty() ? kTesteSemCriterios : kTesteComCriterios));
+            QryTeste.sql().assign(std::move(teste));
+            AtribuiParametros(QryTeste);
+            if (!TestaSql(QryTeste)) return RecusaCriterios(MotivoTeste);
+            list.setListStatement(std::move(*filtro));
             AtribuiParametros(list);
             list.open();
             FiltroAplicado = true;

@@ -13,6 +13,10 @@
 #include "toolkit/dbctrlgrid.h"
 #include "toolkit/form.h"
 
+// The filter dialog of the browse windows (TF_FiltroGlobal2): criteria that a user lists in a
+// grid become the WHERE part of the list's statement, tested before they apply; with the rules
+// that write each criterion's condition and value.
+
 namespace virno::framework {
 
 // A criterion that cannot be written as a sound condition (a value that is not of its column's
@@ -62,8 +66,10 @@ class TF_FiltroGlobal2 : public toolkit::TForm {
     // shows its message and stops the command silently.
     void Filtro(db::Query& list);
 
-    // The test of a new statement: whether the query opens.
+    // The test of a new statement: whether the query opens. Why it did not is kept in
+    // MotivoTeste (empty after a test that passed), for the error box to show as its details.
     bool TestaSql(db::Query& query);
+    std::string MotivoTeste;
 
     ToolbarStrip strip;
     toolkit::TSpeedButton* B_OK;
@@ -103,10 +109,10 @@ class TF_FiltroGlobal2 : public toolkit::TForm {
     void BuildCriterionRow();
     // The criteria rows, first to last.
     std::vector<Criterio> Criterios();
-    // The list statement without its filter and sort parts (the sort part goes to `ordem`),
-    // followed by the filter lines of the criteria.
-    std::vector<std::string> AplicaCriterios(std::vector<std::string> base,
-                                             std::vector<std::string>& ordem, db::Query& list);
+    // The list statement with the criteria's lines as its WHERE part (none without criteria).
+    db::ListStatement AplicaCriterios(db::ListStatement statement, db::Query& list);
+    // Shows "Erro no Critério de Seleção!", with the reason as its details.
+    void RecusaCriterios(const std::string& motivo);
     void AtribuiParametros(db::Query& query) const;
 };
 

@@ -3,6 +3,9 @@
 #include "framework/C_Global_Form5.h"
 #include "toolkit/menus.h"
 
+// Part of the module's window framework (framework/): the stand-alone window that single windows,
+// such as the accounting inconsistency window, derive from.
+
 namespace virno::framework {
 
 // A single, stand-alone window on the root look: a "Sair" button, Esc to close from any control

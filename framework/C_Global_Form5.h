@@ -6,6 +6,10 @@
 #include "toolkit/form.h"
 #include "toolkit/language.h"
 
+// The root of the module's window framework (framework/): the toolbar strip, the language hook-up
+// and the Enter rule that its windows share, and TF_Global_Form5, from which the browse, detail,
+// lookup and single windows derive.
+
 namespace virno::framework {
 
 // The light blue of the toolbar strip (red 157, green 157, blue 255).

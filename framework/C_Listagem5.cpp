@@ -76,17 +76,27 @@ void TF_Listagem5::MontaListagem(toolkit::TDBGrid* grid) {
     MontaListagem(GridKind::Classic, grid->DataSet(), columns);
 }
 
-void TF_Listagem5::MontaListagem(toolkit::TcxGridDBTableView* view) {
-    if (view == nullptr) return MontaListagem(GridKind::TableView, nullptr, {});
+namespace {
+
+// The columns of an advanced grid's view, as the listing needs them.
+std::vector<ListingColumn> ViewColumns(const toolkit::TcxGridDBTableView& view) {
     std::vector<ListingColumn> columns;
-    for (const toolkit::TcxGridDBColumn* column : view->Columns())
+    for (const toolkit::TcxGridDBColumn* column : view.Columns())
         columns.push_back({column->Caption(), column->FieldName(), column->Width(),
                            column->Visible(), kindOf(column->Field())});
-    MontaListagem(GridKind::TableView, view->DataSet(), columns);
+    return columns;
 }
 
-void TF_Listagem5::MontaListagem(toolkit::TcxGridDBBandedTableView*) {
-    MontaListagem(GridKind::BandedTableView, nullptr, {});
+}  // namespace
+
+void TF_Listagem5::MontaListagem(toolkit::TcxGridDBTableView* view) {
+    if (view == nullptr) return MontaListagem(GridKind::TableView, nullptr, {});
+    MontaListagem(GridKind::TableView, view->DataSet(), ViewColumns(*view));
+}
+
+void TF_Listagem5::MontaListagem(toolkit::TcxGridDBBandedTableView* view) {
+    if (view == nullptr) return MontaListagem(GridKind::BandedTableView, nullptr, {});
+    MontaListagem(GridKind::BandedTableView, view->DataSet(), ViewColumns(*view));
 }
 
 void TF_Listagem5::MontaListagem(GridKind kind, db::Query* dataSet,

@@ -15,8 +15,6 @@
 namespace virno::toolkit {
 class TDBGrid;
 class TcxGridDBTableView;
-// The advanced grid's banded table view. This toolkit has no such view: no window can hold
-// one, so the listing only ever receives none.
 class TcxGridDBBandedTableView;
 }  // namespace virno::toolkit
 
@@ -51,7 +49,6 @@ class TF_Listagem5 : public TF_Relatorio_Default5 {
     // (which becomes the report's). A grid without a data set builds nothing.
     void MontaListagem(toolkit::TDBGrid* grid);
     void MontaListagem(toolkit::TcxGridDBTableView* view);
-    // No banded view exists here (see above): none builds nothing, like a grid without rows.
     void MontaListagem(toolkit::TcxGridDBBandedTableView* view);
     // The common ground of the three: the data set and the grid's columns in grid order.
     void MontaListagem(GridKind kind, db::Query* dataSet,

@@ -95,22 +95,18 @@ void OrdenaPorColuna(TDBGrid* grid, TColumn* column) {
 // ---------------------------------------------------------------------------------------------
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(TComponent* owner, std::string name)
-    : TForm(owner, std::move(name)) {
+    : LookupDialog(owner, std::move(name)) {
     SetCaption(std::string(kPesquisaCaption));
     SetClientSize(421, 348);  // outer 429 x 375
     SetPosition(TPosition::ScreenCenter);
     SetFont("MS Sans Serif", 8);
 
     strip = ToolbarStrip::Build(this, {"ToolBar1", 76, kToolbarButtonHeight});
-    B_OK = AddToolbarButton(strip, "B_OK", "&OK", 76);
-    B_Cancela = AddToolbarButton(strip, "B_Cancela", "&Cancela", 76);
-    B_OK->OnClick = [this](TComponent* s) { B_OKClick(s); };
-    B_Cancela->OnClick = [this](TComponent* s) { B_CancelaClick(s); };
+    BuildOkAndCancel(76);
 
     BuildSearchBar();
     DBGrid1 = MakeLookupGrid(this, &DataSource1, 5);
-    DBGrid1->OnTitleClick = [this](TColumn* column) { DBGrid1TitleClick(column); };
-    DBGrid1->OnDblClick = [this](TComponent* s) { DBGrid1DblClick(s); };
+    WireGrid();
     BuildMenus();
 }
 
@@ -142,19 +138,9 @@ void TF_PesquisaGlobal::BuildSearchBar() {
 }
 
 void TF_PesquisaGlobal::BuildMenus() {
-    PopupMenu1 = new TPopupMenu(this, "PopupMenu1");
-    Pesquisar1 = PopupMenu1->Add("Pesquisar1", "&Pesquisar", ShortCut(keys::kF3));
-    Pesquisar1->OnClick = [this](TComponent* s) { Pesquisar1Click(s); };
-    OK1 = PopupMenu1->Add("OK1", "OK", ShortCut(keys::kEnter));
-    OK1->OnClick = [this](TComponent* s) { OK1Click(s); };
-    Cancela1 = PopupMenu1->Add("Cancela1", "Cancela", ShortCut(keys::kEscape));
-    Cancela1->OnClick = [this](TComponent* s) { Cancela1Click(s); };
-    DBGrid1->SetPopupMenu(PopupMenu1);
-
-    PopupMenu2 = new TPopupMenu(this, "PopupMenu2");
-    Pesquisar2 = PopupMenu2->Add("Pesquisar2", "&Localizar", ShortCut(keys::kEnter));
+    BuildGridMenu("&Pesquisar", false);
+    Pesquisar2 = BuildSearchBarMenu("Pesquisar2", "&Localizar", Panel1);
     Pesquisar2->OnClick = [this](TComponent* s) { Pesquisar2Click(s); };
-    Panel1->SetPopupMenu(PopupMenu2);
 }
 
 engine::Value TF_PesquisaGlobal::Open() {
@@ -202,27 +188,8 @@ void TF_PesquisaGlobal::DBGrid1TitleClick(TColumn* Column) {
     OrdenaPorColuna(DBGrid1, Column);
 }
 
-void TF_PesquisaGlobal::B_OKClick(TComponent*) {
-    SetModalResult(mrOk);
-}
-void TF_PesquisaGlobal::B_CancelaClick(TComponent*) {
-    SetModalResult(mrCancel);
-}
-void TF_PesquisaGlobal::DBGrid1DblClick(TComponent*) {
-    B_OK->Click();
-}
-void TF_PesquisaGlobal::Pesquisar1Click(TComponent*) {
-    B_Pesquisa->Click();
-}
-void TF_PesquisaGlobal::OK1Click(TComponent*) {
-    B_OK->Click();
-}
-void TF_PesquisaGlobal::Cancela1Click(TComponent*) {
-    B_Cancela->Click();
-}
 void TF_PesquisaGlobal::Pesquisar2Click(TComponent*) {
-    B_Pesquisa->Click();
-    DBGrid1->SetFocus();
+    SearchThenFocusGrid();
 }
 
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;

@@ -7,10 +7,14 @@
 #include "db/query.h"
 #include "framework/C_Global_Form5.h"
 #include "framework/C_PesquisaGlobal_sql.h"
+#include "framework/lookup_dialog.h"
 #include "toolkit/controls.h"
 #include "toolkit/dbgrid.h"
 #include "toolkit/form.h"
 #include "toolkit/menus.h"
+
+// The oldest lookup dialog (TF_PesquisaGlobal), whose caller writes the statement and which only
+// fills its search parameter, and the one-line title-click sort of classic grids it shares.
 
 namespace virno::framework {
 
@@ -24,7 +28,7 @@ void OrdenaPorColuna(toolkit::TDBGrid* grid, toolkit::TColumn* column);
 // The older lookup dialog: the caller writes the statement of Query, with the parameter
 // WordSearch when search is allowed; the dialog fills that parameter with the search pattern and
 // never rewrites the statement to search.
-class TF_PesquisaGlobal : public toolkit::TForm {
+class TF_PesquisaGlobal : public LookupDialog {
   public:
     explicit TF_PesquisaGlobal(toolkit::TComponent* owner, std::string name = "F_PesquisaGlobal");
     std::string ClassName() const override { return "TF_PesquisaGlobal"; }
@@ -37,9 +41,6 @@ class TF_PesquisaGlobal : public toolkit::TForm {
     bool PermitePesquisa = false;
     std::vector<engine::Value> ValoresRegistro;
 
-    ToolbarStrip strip;
-    toolkit::TSpeedButton* B_OK;
-    toolkit::TSpeedButton* B_Cancela;
     toolkit::TPanel* Panel1;  // the search bar
     toolkit::TLabel* Label1;
     toolkit::TRadioButton* RadioButton1;  // "Conteúdo"
@@ -47,27 +48,15 @@ class TF_PesquisaGlobal : public toolkit::TForm {
     toolkit::TRadioButton* RadioButton3;  // "Finalizado por"
     toolkit::TEdit* Word_Search;
     toolkit::TSpeedButton* B_Pesquisa;
-    toolkit::TDBGrid* DBGrid1;
-    toolkit::TPopupMenu* PopupMenu1;
-    toolkit::TMenuItem *Pesquisar1, *OK1, *Cancela1;
-    toolkit::TPopupMenu* PopupMenu2;
     toolkit::TMenuItem* Pesquisar2;
 
-    db::Query Query{common::kDataBase};
-    db::DataSource DataSource1{&Query};
-
-    virtual void B_OKClick(toolkit::TComponent* sender);
-    virtual void B_CancelaClick(toolkit::TComponent* sender);
     virtual void B_PesquisaClick(toolkit::TComponent* sender);
-    virtual void DBGrid1TitleClick(toolkit::TColumn* Column);
-    virtual void DBGrid1DblClick(toolkit::TComponent* sender);
-    virtual void Pesquisar1Click(toolkit::TComponent* sender);
-    virtual void OK1Click(toolkit::TComponent* sender);
-    virtual void Cancela1Click(toolkit::TComponent* sender);
+    void DBGrid1TitleClick(toolkit::TColumn* Column) override;
     virtual void Pesquisar2Click(toolkit::TComponent* sender);
 
   protected:
     void FormShow(toolkit::TComponent* sender) override;
+    toolkit::TSpeedButton* SearchButton() const override { return B_Pesquisa; }
 
   private:
     void BuildSearchBar();

@@ -24,14 +24,6 @@ QPixmap SearchGlyph() {
     return glyph;
 }
 
-TSpeedButton* AddToolbarButton(ToolbarStrip& strip, std::string name, const std::string& caption,
-                               int width) {
-    TSpeedButton* button = strip.AddButton(std::move(name), caption);
-    button->SetWidth(width);
-    strip.SetNextLeft(button->Left() + width);
-    return button;
-}
-
 TSpeedButton* MakeSearchButton(TForm* form, TControl* parent, int left, int top) {
     auto* button = new TSpeedButton(form, parent, "B_Pesquisa", "&Pesquisar");
     button->SetBounds(left, top, 81, 21);
@@ -44,7 +36,7 @@ TSpeedButton* MakeSearchButton(TForm* form, TControl* parent, int left, int top)
 // ---------------------------------------------------------------------------------------------
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(TComponent* owner, std::string name)
-    : TForm(owner, std::move(name)) {
+    : LookupDialog(owner, std::move(name)) {
     SetCaption(std::string(kPesquisaCaption));
     SetClientSize(439, 337);  // outer 447 x 364
     SetPosition(TPosition::ScreenCenter);
@@ -52,10 +44,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(TComponent* owner, std::string name)
     SetKeyPreview(true);
 
     strip = ToolbarStrip::Build(this, {"ToolBar1", 76, kToolbarButtonHeight});
-    B_OK = AddToolbarButton(strip, "B_OK", "&OK", 76);
-    B_Cancela = AddToolbarButton(strip, "B_Cancela", "&Cancela", 76);
-    B_OK->OnClick = [this](TComponent* s) { B_OKClick(s); };
-    B_Cancela->OnClick = [this](TComponent* s) { B_CancelaClick(s); };
+    BuildOkAndCancel(76);
 
     BuildSearchBar();
     BuildGrid();
@@ -100,28 +89,17 @@ void TF_PesquisaGlobal2::BuildSearchBar() {
 
 void TF_PesquisaGlobal2::BuildGrid() {
     DBGrid1 = MakeLookupGrid(this, &DataSource1, 6);
-    DBGrid1->OnTitleClick = [this](TColumn* column) { DBGrid1TitleClick(column); };
-    DBGrid1->OnDblClick = [this](TComponent* s) { DBGrid1DblClick(s); };
+    WireGrid();
     DBGrid1->OnKeyDown = [this](TComponent* s, int& key, ShiftState shift) {
         DBGrid1KeyDown(s, key, shift);
     };
 }
 
 void TF_PesquisaGlobal2::BuildMenus() {
-    PopupMenu1 = new TPopupMenu(this, "PopupMenu1");
-    Pesquisar1 = PopupMenu1->Add("Pesquisar1", "&Pesquisar", ShortCut(keys::kF3));
-    Pesquisar1->OnClick = [this](TComponent* s) { Pesquisar1Click(s); };
-    OK1 = PopupMenu1->Add("OK1", "OK", ShortCut(keys::kEnter));
-    OK1->OnClick = [this](TComponent* s) { OK1Click(s); };
-    Cancela1 = PopupMenu1->Add("Cancela1", "Cancela", ShortCut(keys::kEscape));
-    Cancela1->OnClick = [this](TComponent* s) { Cancela1Click(s); };
-    DBGrid1->SetPopupMenu(PopupMenu1);
+    BuildGridMenu("&Pesquisar", false);
     SetPopupMenu(PopupMenu1);  // last: its shortcuts act in the whole window
-
-    PopupMenu2 = new TPopupMenu(this, "PopupMenu2");
-    Localizar1 = PopupMenu2->Add("Localizar1", "&Localizar", ShortCut(keys::kEnter));
+    Localizar1 = BuildSearchBarMenu("Localizar1", "&Localizar", Panel1);
     Localizar1->OnClick = [this](TComponent* s) { Localizar1Click(s); };
-    Panel1->SetPopupMenu(PopupMenu2);
 
     // Enter belongs to the search box and the grid, whose key handlers search and confirm.
     ShortcutShownOnly(OK1, {this, DBGrid1});
@@ -131,7 +109,7 @@ void TF_PesquisaGlobal2::BuildMenus() {
 engine::Value TF_PesquisaGlobal2::Open(const std::string& Sql, int ColunaRetorno, int CampoInicial,
                                        int OperadorInicial, bool PermitePesquisa) {
     Query.close();
-    WrapLookupStatement(Query.sql(), Sql);
+    Query.setListStatement(LookupStatement(Sql));
     Query.open();
     if (PermitePesquisa) {
         OfferColumns(ComboBox1, Query, CampoInicial, true);
@@ -158,43 +136,26 @@ void TF_PesquisaGlobal2::B_PesquisaClick(TComponent*) {
     RefuseOverlongWord(Word_Search->Text());
     WaitCursor wait;
     const CaixaPesquisa caixa = CaixaDe(RadioMaiuscula, RadioMinuscula);
-    WriteSearchLine(Query.sql(),
+    WriteSearchLine(Query,
                     std::string(kPesquisaWhere) + QuotedName(SearchColumn(ComboBox1)) + " " +
                         Predicado(ComboBox2->Text(), WordInCase(caixa, Word_Search->Text())));
     Query.open();
 }
 
 void TF_PesquisaGlobal2::DBGrid1TitleClick(TColumn* Column) {
-    SortLookupBy(Query, Column->FieldName());
+    SortListBy(Query, Column->FieldName(), SortedBy::LookupDialog);
 }
 
 void TF_PesquisaGlobal2::Word_SearchKeyDown(TComponent*, int& Key, ShiftState) {
     if (Key == keys::kEnter) B_Pesquisa->Click();
 }
+
 void TF_PesquisaGlobal2::DBGrid1KeyDown(TComponent*, int& Key, ShiftState) {
     if (Key == keys::kEnter) B_OK->Click();
 }
-void TF_PesquisaGlobal2::B_OKClick(TComponent*) {
-    SetModalResult(mrOk);
-}
-void TF_PesquisaGlobal2::B_CancelaClick(TComponent*) {
-    SetModalResult(mrCancel);
-}
-void TF_PesquisaGlobal2::DBGrid1DblClick(TComponent*) {
-    B_OK->Click();
-}
-void TF_PesquisaGlobal2::Pesquisar1Click(TComponent*) {
-    B_Pesquisa->Click();
-}
-void TF_PesquisaGlobal2::OK1Click(TComponent*) {
-    B_OK->Click();
-}
-void TF_PesquisaGlobal2::Cancela1Click(TComponent*) {
-    B_Cancela->Click();
-}
+
 void TF_PesquisaGlobal2::Localizar1Click(TComponent*) {
-    B_Pesquisa->Click();
-    DBGrid1->SetFocus();
+    SearchThenFocusGrid();
 }
 
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;

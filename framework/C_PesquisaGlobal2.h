@@ -12,13 +12,13 @@
 #include "toolkit/form.h"
 #include "toolkit/menus.h"
 
+// The second lookup dialog (TF_PesquisaGlobal2), of TF_PesquisaGlobal5's design with fewer
+// refinements, and the search button it shares with the oldest one.
+
 namespace virno::framework {
 
 // The picture of the older lookup dialogs' search button: a magnifying glass.
 QPixmap SearchGlyph();
-// A toolbar button of `width` pixels at the strip's next place.
-toolkit::TSpeedButton* AddToolbarButton(ToolbarStrip& strip, std::string name,
-                                        const std::string& caption, int width);
 // The search button of the older lookup dialogs: flat, 81 x 21, picture beside its caption.
 toolkit::TSpeedButton* MakeSearchButton(toolkit::TForm* form, toolkit::TControl* parent, int left,
                                         int top);
@@ -26,7 +26,7 @@ toolkit::TSpeedButton* MakeSearchButton(toolkit::TForm* form, toolkit::TControl*
 // The lookup dialog of the same design as TF_PesquisaGlobal5 with fewer refinements: the case
 // mode changes only the word, a search never confirms by itself, the row address is listed and
 // offered like any column, and the list cannot be sorted from the start.
-class TF_PesquisaGlobal2 : public toolkit::TForm {
+class TF_PesquisaGlobal2 : public LookupDialog {
   public:
     explicit TF_PesquisaGlobal2(toolkit::TComponent* owner, std::string name = "F_PesquisaGlobal2");
     std::string ClassName() const override { return "TF_PesquisaGlobal2"; }
@@ -37,9 +37,6 @@ class TF_PesquisaGlobal2 : public toolkit::TForm {
                        int OperadorInicial, bool PermitePesquisa);
     std::string Predicado(const std::string& Operador, const std::string& Palavra) const;
 
-    ToolbarStrip strip;
-    toolkit::TSpeedButton* B_OK;
-    toolkit::TSpeedButton* B_Cancela;
     toolkit::TPanel* Panel1;  // the search bar
     toolkit::TComboBox* ComboBox1;
     toolkit::TComboBox* ComboBox2;
@@ -48,30 +45,18 @@ class TF_PesquisaGlobal2 : public toolkit::TForm {
     toolkit::TRadioButton* RadioMaiuscula;
     toolkit::TRadioButton* RadioMinuscula;
     toolkit::TRadioButton* RadioIdentico;
-    toolkit::TDBGrid* DBGrid1;
-    toolkit::TPopupMenu* PopupMenu1;
-    toolkit::TMenuItem *Pesquisar1, *OK1, *Cancela1;
-    toolkit::TPopupMenu* PopupMenu2;
     toolkit::TMenuItem* Localizar1;
 
-    db::Query Query{common::kDataBase};
-    db::DataSource DataSource1{&Query};
-
-    virtual void B_OKClick(toolkit::TComponent* sender);
-    virtual void B_CancelaClick(toolkit::TComponent* sender);
     virtual void B_PesquisaClick(toolkit::TComponent* sender);
-    virtual void DBGrid1TitleClick(toolkit::TColumn* Column);
-    virtual void DBGrid1DblClick(toolkit::TComponent* sender);
+    void DBGrid1TitleClick(toolkit::TColumn* Column) override;
     virtual void DBGrid1KeyDown(toolkit::TComponent* sender, int& Key, toolkit::ShiftState Shift);
     virtual void Word_SearchKeyDown(toolkit::TComponent* sender, int& Key,
                                     toolkit::ShiftState Shift);
-    virtual void Pesquisar1Click(toolkit::TComponent* sender);
-    virtual void OK1Click(toolkit::TComponent* sender);
-    virtual void Cancela1Click(toolkit::TComponent* sender);
     virtual void Localizar1Click(toolkit::TComponent* sender);
 
   protected:
     void FormShow(toolkit::TComponent* sender) override;
+    toolkit::TSpeedButton* SearchButton() const override { return B_Pesquisa; }
 
   private:
     void BuildSearchBar();

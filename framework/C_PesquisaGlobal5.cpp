@@ -12,175 +12,18 @@ namespace virno::framework {
 
 using namespace toolkit;
 
-namespace {
-
-// The index of the last line that is the marker. A marker is a line of its own: the WHERE line
-// may hold the marker's text inside the search word and must not be taken for it.
-std::optional<size_t> lastMarkerLine(const std::vector<std::string>& lines,
-                                     std::string_view marker) {
-    std::optional<size_t> found;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (TrimBlanks(lines[i]) == marker) found = i;
-    }
-    return found;
-}
-
-}  // namespace
-
-std::string TextoPesquisaMuitoLonga() {
-    return QString::fromUtf8(kPesquisaMuitoLonga.data(), std::ssize(kPesquisaMuitoLonga))
-        .arg(kPesquisaMaximoCaracteres)
-        .toStdString();
-}
-
-void RefuseOverlongWord(std::string_view word) {
-    const size_t characters = engine::decodeUtf8(TrimBlanks(word)).size();
-    if (characters <= static_cast<size_t>(kPesquisaMaximoCaracteres)) return;
-    Application::Instance().MessageDlg(TextoPesquisaMuitoLonga(), TMsgDlgType::Error, {mrOk});
-    Abort();
-}
-
-std::string PredicadoPesquisa(const std::string& operador, const std::string& palavra) {
-    const std::string word = TrimBlanks(palavra);
-    if (operador == kOperadorContendo) return "LIKE " + SqlTextLiteral("%" + word + "%") + " ";
-    if (operador == kOperadorIniciado) return "LIKE " + SqlTextLiteral(word + "%") + " ";
-    if (operador == kOperadorFinalizado) return "LIKE " + SqlTextLiteral("%" + word) + " ";
-    return operador + " " + SqlTextLiteral(word) + " ";
-}
-
-std::string WordInCase(CaixaPesquisa caixa, const std::string& word) {
-    switch (caixa) {
-        case CaixaPesquisa::Maiuscula:
-            return AsciiUpper(word);
-        case CaixaPesquisa::Minuscula:
-            return AsciiLower(word);
-        case CaixaPesquisa::Identica:
-            break;
-    }
-    return word;
-}
-
-void WrapLookupStatement(db::StringList& sql, const std::string& callerSql,
-                         const std::string& ordenarPor) {
-    std::vector<std::string> lines{std::string(kPesquisaAbreSql), callerSql,
-                                   std::string(kPesquisaFechaSql), kWhereMarker, kOrderByMarker};
-    const std::string order = TrimBlanks(ordenarPor);
-    if (!order.empty()) lines.push_back(std::string(kPesquisaOrderBy) + QuotedName(order));
-    sql.assign(std::move(lines));
-}
-
-void WriteSearchLine(db::StringList& sql, const std::string& whereLine) {
-    std::vector<std::string> lines = sql.lines();
-    const std::optional<size_t> where = lastMarkerLine(lines, kWhereMarker);
-    if (!where) throw std::logic_error("The lookup statement has no WHERE marker");
-    const std::optional<size_t> order = lastMarkerLine(lines, kOrderByMarker);
-    const auto at = lines.begin() + static_cast<std::ptrdiff_t>(*where);
-    if (order && *order > *where)
-        lines.erase(at, lines.begin() + static_cast<std::ptrdiff_t>(*order));
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*where), {kWhereMarker, whereLine});
-    sql.assign(std::move(lines));
-}
-
-std::vector<std::string> ColumnNames(db::Query& query) {
-    std::vector<std::string> names;
-    for (int i = 0; i < query.fieldCount(); ++i)
-        names.push_back(query.field(i).name());
-    return names;
-}
-
-engine::Value ColumnValue(db::Query& query, int coluna) {
-    return query.field(coluna - 1).value();  // null without a row
-}
-
-RowCount CountUpToTwo(db::Query& query) {
-    if (query.isEmpty()) return RowCount::None;
-    query.first();
-    query.next();
-    if (query.eof()) return RowCount::One;
-    query.first();
-    return RowCount::Several;
-}
-
-TDBGrid* MakeLookupGrid(TForm* form, db::DataSource* source, int tabOrder) {
-    auto* grid = new TDBGrid(form, form, "DBGrid1");
-    grid->SetAlign(TAlign::Client);
-    TDBGridOptions options;
-    options.editing = false;
-    grid->SetOptions(options);
-    grid->SetReadOnly(true);
-    grid->SetTitleBold(true);
-    grid->SetTabOrder(tabOrder);
-    grid->SetDataSource(source);
-    return grid;
-}
-
-CaixaPesquisa CaixaDe(const TRadioButton* maiuscula, const TRadioButton* minuscula) {
-    if (maiuscula->Checked()) return CaixaPesquisa::Maiuscula;
-    if (minuscula->Checked()) return CaixaPesquisa::Minuscula;
-    return CaixaPesquisa::Identica;
-}
-
-std::string SearchColumn(const TComboBox* columns) {
-    if (columns->ItemIndex() < 0) throw std::invalid_argument(std::string(kNenhumaColuna));
-    return columns->Text();
-}
-
-void OfferColumns(TComboBox* columns, db::Query& query, int campoInicial, bool rowIdToo) {
-    const std::vector<std::string> names = ColumnNames(query);
-    columns->SetItems(names);
-    columns->SetItemIndex(campoInicial - 1);
-    if (rowIdToo) return;
-    std::optional<int> rowId;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (AsciiUpper(names[i]) == kColunaRowId) rowId = static_cast<int>(i);
-    }
-    if (!rowId) return;
-    const int selected = columns->ItemIndex();
-    columns->DeleteItem(*rowId);
-    if (selected < 0 || selected == *rowId)
-        columns->SetItemIndex(-1);
-    else
-        columns->SetItemIndex(selected > *rowId ? selected - 1 : selected);
-}
-
-void SortLookupBy(db::Query& query, const std::string& fieldName) {
-    WaitCursor wait;
-    SortStatementBy(query.sql(), fieldName, false);
-    query.open();
-}
-
-engine::Value ConfirmedValue(TForm& dialog, db::Query& query, int coluna) {
-    engine::Value result;
-    engine::finally(
-        [&] {
-            if (dialog.ShowModal() == mrOk) result = ColumnValue(query, coluna);
-        },
-        [&] { query.close(); });
-    return result;
-}
-
-void ShortcutShownOnly(TMenuItem* item, std::initializer_list<TControl*> in) {
-    for (TControl* control : in)
-        control->Widget()->removeAction(item->Action());
-}
-
-// ---------------------------------------------------------------------------------------------
-
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(TComponent* owner, std::string name)
-    : TForm(owner, std::move(name)) {
+    : LookupDialog(owner, std::move(name)) {
     SetCaption(std::string(kPesquisaCaption));
     SetClientSize(514, 372);  // outer 522 x 399
     SetDesignedPosition(209, 128);
     SetFont("MS Sans Serif", 8);
 
     strip = ToolbarStrip::Build(this, {"ToolBar2", kToolbarButtonWidth, kToolbarButtonHeight});
-    B_OK = strip.AddButton("B_OK", "&OK");
-    B_Cancela = strip.AddButton("B_Cancela", "&Cancela");
+    BuildOkAndCancel(kToolbarButtonWidth);
     ToolButton1 = strip.AddDivider("ToolButton1", 8);
     B_Localiza = strip.AddButton("B_Localiza", "&Localizar");
     B_Localiza->SetEnabled(false);
-    B_OK->OnClick = [this](TComponent* s) { B_OKClick(s); };
-    B_Cancela->OnClick = [this](TComponent* s) { B_CancelaClick(s); };
     B_Localiza->OnClick = [this](TComponent* s) { B_LocalizaClick(s); };
 
     BuildSearchBar();
@@ -226,8 +69,7 @@ void TF_PesquisaGlobal5::BuildSearchBar() {
 
 void TF_PesquisaGlobal5::BuildGrid() {
     DBGrid1 = MakeLookupGrid(this, &DataSource1, 6);
-    DBGrid1->OnTitleClick = [this](TColumn* column) { DBGrid1TitleClick(column); };
-    DBGrid1->OnDblClick = [this](TComponent* s) { DBGrid1DblClick(s); };
+    WireGrid();
     // Enter in the grid confirms, as the menu's OK item shows.
     DBGrid1->OnKeyDown = [this](TComponent* s, int& key, ShiftState) {
         if (key == keys::kEnter) OK1Click(s);
@@ -235,21 +77,10 @@ void TF_PesquisaGlobal5::BuildGrid() {
 }
 
 void TF_PesquisaGlobal5::BuildMenus() {
-    PopupMenu1 = new TPopupMenu(this, "PopupMenu1");
-    Pesquisar1 = PopupMenu1->Add("Pesquisar1", "&Localizar", ShortCut(keys::kF3));
-    Pesquisar1->OnClick = [this](TComponent* s) { Pesquisar1Click(s); };
-    N1 = PopupMenu1->Add("N1", "-");
-    OK1 = PopupMenu1->Add("OK1", "OK", ShortCut(keys::kEnter));
-    OK1->OnClick = [this](TComponent* s) { OK1Click(s); };
-    Cancela1 = PopupMenu1->Add("Cancela1", "Cancela", ShortCut(keys::kEscape));
-    Cancela1->OnClick = [this](TComponent* s) { Cancela1Click(s); };
-    DBGrid1->SetPopupMenu(PopupMenu1);
+    BuildGridMenu("&Localizar", true);
     SetPopupMenu(PopupMenu1);  // last: its shortcuts act in the whole window
-
-    PopupMenu2 = new TPopupMenu(this, "PopupMenu2");
-    Localizar1 = PopupMenu2->Add("Localizar1", "Localizar", ShortCut(keys::kEnter));
+    Localizar1 = BuildSearchBarMenu("Localizar1", "Localizar", Word_Search);
     Localizar1->OnClick = [this](TComponent* s) { Localizar1Click(s); };
-    Word_Search->SetPopupMenu(PopupMenu2);
 
     // Enter belongs to the search box and the grid, whose key handlers search and confirm; as a
     // shortcut of the whole window it would reach neither.
@@ -261,7 +92,7 @@ engine::Value TF_PesquisaGlobal5::Open(const std::string& Sql, int ColunaRetorno
                                        int OperadorInicial, bool PermitePesquisa,
                                        const std::string& OrdenarPor) {
     Query.close();
-    WrapLookupStatement(Query.sql(), Sql, OrdenarPor);
+    Query.setListStatement(LookupStatement(Sql, OrdenarPor));
     Query.open();
     if (PermitePesquisa) {
         OfferColumns(ComboBox1, Query, CampoInicial, false);
@@ -327,7 +158,7 @@ void TF_PesquisaGlobal5::B_LocalizaClick(TComponent*) {
     {
         WaitCursor wait;
         const CaixaPesquisa caixa = CaixaDe(RadioMaiuscula, RadioMinuscula);
-        WriteSearchLine(Query.sql(),
+        WriteSearchLine(Query,
                         std::string(kPesquisaWhere) + ColumnExpression(caixa) + " " +
                             Predicado(ComboBox2->Text(), WordInCase(caixa, Word_Search->Text())));
         Query.open();
@@ -344,30 +175,11 @@ void TF_PesquisaGlobal5::B_LocalizaClick(TComponent*) {
 }
 
 void TF_PesquisaGlobal5::DBGrid1TitleClick(TColumn* Column) {
-    SortLookupBy(Query, Column->FieldName());
+    SortListBy(Query, Column->FieldName(), SortedBy::LookupDialog);
 }
 
-void TF_PesquisaGlobal5::B_OKClick(TComponent*) {
-    SetModalResult(mrOk);
-}
-void TF_PesquisaGlobal5::B_CancelaClick(TComponent*) {
-    SetModalResult(mrCancel);
-}
-void TF_PesquisaGlobal5::DBGrid1DblClick(TComponent*) {
-    B_OK->Click();
-}
-void TF_PesquisaGlobal5::Pesquisar1Click(TComponent*) {
-    B_Localiza->Click();
-}
-void TF_PesquisaGlobal5::OK1Click(TComponent*) {
-    B_OK->Click();
-}
-void TF_PesquisaGlobal5::Cancela1Click(TComponent*) {
-    B_Cancela->Click();
-}
 void TF_PesquisaGlobal5::Localizar1Click(TComponent*) {
-    B_Localiza->Click();
-    DBGrid1->SetFocus();
+    SearchThenFocusGrid();
 }
 
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;

@@ -10,6 +10,10 @@
 #include "toolkit/language.h"
 #include "toolkit/menus.h"
 
+// The framework's error handling (framework/): the plug-in installs TF_Erro::Translate as the
+// application's exception handler, so every error that a window's handler lets out ends here. Its
+// statements are in U_Erro_sql.h.
+
 namespace virno::framework {
 
 // The module's error window and the translator that feeds it. Translate is the application's

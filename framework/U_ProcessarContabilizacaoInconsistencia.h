@@ -15,6 +15,10 @@
 #include "report/system_data.h"
 #include "toolkit/grids.h"
 
+// A single window of the module's framework (framework/, on C_Form5.h) with its printed list,
+// opened by the error window (U_Erro.h) only. Its statements are in
+// U_ProcessarContabilizacaoInconsistencia_sql.h.
+
 namespace virno::framework {
 
 // The accounting inconsistencies that the database's online accounting recorded, listed in a

@@ -148,7 +148,7 @@ std::vector<std::string> ConnectionParameters(const std::string& serverName,
                                     "PASSWORD="};
     const std::vector<std::string> driver = db::SuiteDriverSettings();
     params.insert(params.end(), driver.begin(), driver.end());
-    params.push_back("OBJECT MODE=TRUE");
+    params.emplace_back("OBJECT MODE=TRUE");
     params.push_back("DEFAULT COMPANY=" + std::to_string(company));
     params.push_back("LANGUAGE=" + std::to_string(language));
     return params;

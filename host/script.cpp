@@ -405,7 +405,8 @@ std::string takeStepWords(std::vector<Token>& tokens, int number) {
                           "rows, cell, sql, or a state (enabled, disabled, readonly, "
                           "editable, visible, hidden, focused)");
     }
-    words += " " + lower(tokens.front().text);
+    words += ' ';
+    words += lower(tokens.front().text);
     tokens.erase(tokens.begin());
     return words;
 }

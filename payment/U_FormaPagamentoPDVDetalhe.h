@@ -12,6 +12,11 @@
 #include "toolkit/controls.h"
 #include "toolkit/dbcontrols.h"
 
+// The record window of the payment-method catalogue (payment/), which the browse window
+// (U_FormaPagamentoPDV.h) opens on one payment method, with the texts and rules of the codes typed
+// into it. It is built on the framework's detail window (C_DetailGrid5.h); its statements are in
+// U_FormaPagamentoPDVDetalhe_sql.h.
+
 namespace virno::payment {
 
 // What the checks of the typed codes say when they reject a code.

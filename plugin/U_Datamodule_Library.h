@@ -4,6 +4,9 @@
 #include "toolkit/component.h"
 #include "toolkit/language.h"
 
+// The plug-in's data module (plugin/): the shared connection that every statement of the module
+// runs on and the dispatcher of its windows' languages, made when the library loads (library.h).
+
 namespace virno::plugin {
 
 // The shared connection as a component of the data module.

@@ -2,11 +2,11 @@
 
 #include "toolkit/language.h"
 
-namespace virno::resources {
-
 // The language tables of the framework's windows: captions and hints in Portuguese, Spanish and
 // English. A derived window's table holds its base window's entries too, since one translation
 // component serves the whole window.
+
+namespace virno::resources {
 
 // TF_Global_Form5: the placeholder caption.
 toolkit::LanguageTable GlobalForm5Language();

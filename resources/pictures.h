@@ -2,6 +2,9 @@
 
 #include <QPixmap>
 
+// Resources of the module (resources/): the pictures of the error window, drawn in code at the size
+// asked.
+
 namespace virno::resources {
 
 // The error window's background: a white panel with a blue band down the left side that

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+// The client of the SOAP layer (soap/), with which the register guard (payment/U_CaixaPDV.h) asks
+// each point-of-sale register's web service whether it answers: the endpoint from a WSDL document
+// or an address, calls that wait for the answer or go on without waiting, and a time limit on the
+// whole call.
+
 namespace virno::soap {
 
 // The largest answer or WSDL document a client reads: the registers' are a few kilobytes. A larger

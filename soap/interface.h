@@ -4,6 +4,10 @@
 #include <utility>
 #include <vector>
 
+// The SOAP layer's registry of invokable interfaces: the operations, namespace and action of each
+// interface a client may call, such as the registers' IsDM. The client and the envelope
+// (envelope.h) take a call's shape from it.
+
 namespace virno::soap {
 
 // One operation of an invokable interface. Kinds name the wire types: "WideString", "Double",

@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+// The check of a CNPJ (a Brazilian company's number) behind the suite's stored function
+// VIRNO_MAT.CNPJ (suitedb/routines.cpp), which the payment-method record window calls.
+
 namespace virno::suitedb {
 
 // Whether a CNPJ, as typed (mask characters allowed), has valid check digits. The twelve base

@@ -5,6 +5,9 @@
 
 #include "engine/connection.h"
 
+// The suite's database on the engine (suitedb/): its schema, its stored routines and its demo data,
+// and the opening of a suite database as virno-host, virno-sql and the tests do it.
+
 namespace virno::suitedb {
 
 // The suite's stored routines (permissions, current company, error texts, CNPJ check,

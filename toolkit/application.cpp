@@ -160,13 +160,14 @@ void Application::HandleException(TComponent* sender, const std::exception& erro
                          std::string(error.what()) + "\n\n" + second.what(),
                          TMsgDlgType::Error,
                          {mrOk},
+                         {},
                          {}});
             return;
         }
         inHandler_ = false;
         return;
     }
-    ShowMessage({"", error.what(), TMsgDlgType::Error, {mrOk}, {}});
+    ShowMessage({"", error.what(), TMsgDlgType::Error, {mrOk}, {}, {}});
 }
 
 void Application::ProcessMessages() {
@@ -182,12 +183,12 @@ QWidget* Application::Handle() {
 }
 
 int Application::MessageDlg(const std::string& text, TMsgDlgType type, std::vector<int> buttons) {
-    return ShowMessage({captionOf(type), text, type, std::move(buttons), {}});
+    return ShowMessage({captionOf(type), text, type, std::move(buttons), {}, {}});
 }
 
 int Application::MessageBox(const std::string& text, const std::string& caption, TMsgDlgType icon,
                             std::vector<int> buttons) {
-    return ShowMessage({caption, text, icon, std::move(buttons), {}});
+    return ShowMessage({caption, text, icon, std::move(buttons), {}, {}});
 }
 
 MessageInfo WithCaptions(const MessageInfo& given) {
@@ -204,6 +205,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const MessageInfo& given) {
     const MessageInfo message = WithCaptions(given);
     auto box =
         std::make_unique<QMessageBox>(iconOf(message.type), qs(message.caption), qs(message.text));
+    if (!message.details.empty()) box->setDetailedText(qs(message.details));
     for (size_t i = 0; i < message.buttons.size(); ++i) {
         QPushButton* button =
             box->addButton(qs(message.buttonCaptions[i]), QMessageBox::AcceptRole);

@@ -9,6 +9,11 @@
 
 #include "toolkit/component.h"
 
+// The process-wide part of the window toolkit (toolkit/): the application object with its exception
+// routing, the silent abort, message boxes, the UserDriver seam through which tests and scripts act
+// as the user, the screen's cursor and the clipboard. The module's windows and the host run under
+// it.
+
 class QApplication;
 class QMessageBox;
 
@@ -36,6 +41,8 @@ struct MessageInfo {
     TMsgDlgType type = TMsgDlgType::Information;
     std::vector<int> buttons;  // modal results, in order
     std::vector<std::string> buttonCaptions;
+    // More about the message (the database's reason for a refusal, say), shown on request.
+    std::string details;
 };
 
 // `message` with the active language's caption and button captions where it brings none.

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// The base of the window toolkit (toolkit/): components, with a name, an owner and a kind name, and
+// controls, components with a Qt widget. Every window, control, menu and grid of the toolkit
+// derives from them.
+
 namespace virno::toolkit {
 
 class TControl;

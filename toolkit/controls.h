@@ -14,6 +14,10 @@
 
 #include "toolkit/component.h"
 
+// The window toolkit's plain controls on Qt widgets: panels, bevels, tool bars, flat buttons,
+// labels, pictures, edits, memos, combo boxes, check boxes, radio buttons and group boxes. The
+// framework's windows are made of them, and the data-bound controls (dbcontrols.h) build on them.
+
 namespace virno::toolkit {
 
 using ClickHandler = std::function<void(TComponent* sender)>;

@@ -144,4 +144,14 @@ class TcxGridDBTableView : public TableGridControl {
     const TcxGridTableViewStyleSheet* styleSheet_ = nullptr;
 };
 
+// The banded table view of the advanced grid: a table view whose columns stand under bands. It
+// shows and binds its columns as the table view does; the bands' own caption row is not drawn by
+// this toolkit. What sets it apart for a window is what a listing prints of it: only the columns
+// that report themselves visible.
+class TcxGridDBBandedTableView : public TcxGridDBTableView {
+  public:
+    using TcxGridDBTableView::TcxGridDBTableView;
+    std::string ClassName() const override { return "TcxGridDBBandedTableView"; }
+};
+
 }  // namespace virno::toolkit

@@ -10,6 +10,10 @@
 #include "db/query.h"
 #include "toolkit/controls.h"
 
+// The window toolkit's data-bound controls: edits, texts, check boxes, radio groups, lookup and
+// combo boxes, memos and a navigator, each showing and editing a field of its data source's data
+// set (db::Query). The record windows of the module are made of them.
+
 class QAbstractButton;
 class QButtonGroup;
 class QComboBox;

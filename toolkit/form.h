@@ -7,6 +7,10 @@
 #include "toolkit/application.h"
 #include "toolkit/component.h"
 
+// The window toolkit's windows: TForm, with its show and modal show, its close actions and the
+// handlers that derived windows replace, and the toolkit's key codes. Every window of the module
+// and of the framework derives from it.
+
 namespace virno::toolkit {
 
 enum class TCloseAction { None, Hide, Free };

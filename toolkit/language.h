@@ -7,6 +7,10 @@
 
 #include "toolkit/component.h"
 
+// The window toolkit's language kit: a window's language table, the dispatcher that switches the
+// texts of every linked window at once, each window's translation component, and the message boxes'
+// words in the active language.
+
 namespace virno::toolkit {
 
 // Texts in the three languages, in the dispatcher's order: Portuguese, Spanish, English.

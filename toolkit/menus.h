@@ -9,6 +9,9 @@
 #include "toolkit/component.h"
 #include "toolkit/form.h"
 
+// The window toolkit's context menus: items with a caption, a shortcut and a click handler, and the
+// popup menu that makes its shortcuts act from every control of its window.
+
 namespace virno::toolkit {
 
 // A shortcut as the toolkit writes it: a virtual key with its shift state.

@@ -149,6 +149,7 @@ class Filtro : public ::testing::Test {
         Application::Instance().Dispatch(browse->B_Filtro, [this] { browse->B_Filtro->Click(); });
         EXPECT_TRUE(user.Done());
         seen = user.Seen();
+        detailsOfLast = user.DetailsOfLast();
     }
     // Applies the rows as new criteria, after deleting those shown.
     void filterBy(const std::vector<Linha>& linhas, const std::vector<std::string>& messages = {}) {
@@ -188,6 +189,7 @@ class Filtro : public ::testing::Test {
     testing::DemoSession demo;
     std::vector<std::string> errors;
     std::vector<std::string> seen;
+    std::string detailsOfLast;
     TF_TesteFiltro* browse = nullptr;
 };
 
@@ -302,6 +304,67 @@ TEST_F(Filtro, ThePaymentMethodListTakesAFilter) {
     EXPECT_EQ(sql(), Plus(base, {kOrderByMarker, "ORDER BY \"DESCRICAO\""}));
     EXPECT_EQ(rows().size(), 11u);
     EXPECT_EQ(rows().front(), "108");  // "Boleto Bancário" sorts first
+}
+
+// A value holding a marker's text is found as typed; the filter, a title click and reading the
+// list again (the catalogue's Localiza) each keep the statement's parts where they were.
+TEST_F(Filtro, AMarkersTextInAValueIsOnlyAValue) {
+    demo.host().execute(
+        "INSERT INTO VIRNO.TESTE_FILTRO VALUES (8, 'a /* Clausula ORDER BY */', 80, NULL)");
+    demo.host().execute(
+        "INSERT INTO VIRNO.TESTE_FILTRO VALUES (9, '/* Clausula WHERE */', 90, NULL)");
+    open(kListaTeste);
+    filterBy({{"E", "NOME", "CONTENDO", "/* Clausula ORDER BY */", ""}});
+    EXPECT_EQ(rows(), std::vector<std::string>{"8"});
+    filterBy({{"E", "NOME", "IGUAL", "/* Clausula WHERE */", ""},
+              {"OU", "NOME", "FINALIZADO", "/* Clausula ORDER BY */", ""}});
+    const std::vector<std::string> filtrada =
+        Plus(kListaTeste, {kWhereMarker, "WHERE ", "  \"NOME\" = '/* Clausula WHERE */'",
+                           "OR  \"NOME\" LIKE '%/* Clausula ORDER BY */'"});
+    EXPECT_EQ(sql(), filtrada);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"8", "9"}));
+    browse->CliqueTitulo("NOME");
+    EXPECT_EQ(sql(), Plus(filtrada, {kOrderByMarker, "ORDER BY \"NOME\""}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"9", "8"}));
+    browse->MainTable.close();
+    browse->MainTable.open();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"9", "8"}));
+    // The next filter replaces the WHERE part only, and OK without criteria takes it away.
+    filterBy({{"E", "ID", "MENOR", "3", ""}});
+    EXPECT_EQ(sql(), Plus(kListaTeste, {kWhereMarker, "WHERE ", "  \"ID\" < 3", kOrderByMarker,
+                                        "ORDER BY \"NOME\""}));
+    filterBy({});
+    EXPECT_EQ(sql(), Plus(kListaTeste, {kOrderByMarker, "ORDER BY \"NOME\""}));
+    EXPECT_EQ(rows().size(), 9u);
+}
+
+// The error box of a refused filter carries the reason as its details: the value that is no
+// number, or the database's own error when the test statement fails.
+TEST_F(Filtro, ARefusedFilterSaysWhy) {
+    open(kListaTeste);
+    filterBy({{"E", "VALOR", "IGUAL", "dez", ""}}, {kErro});
+    EXPECT_NE(detailsOfLast.find("dez"), std::string::npos) << detailsOfLast;
+
+    auto* dialog = Create<TF_FiltroGlobal2>(&Application::Instance());
+    db::Query test(common::kDataBase);
+    test.sql().add("SELECT NO_SUCH_COLUMN FROM DUAL");
+    EXPECT_FALSE(dialog->TestaSql(test));
+    EXPECT_NE(dialog->MotivoTeste.find("ORA-00904"), std::string::npos) << dialog->MotivoTeste;
+    test.sql().setText("SELECT 1 FROM DUAL");
+    EXPECT_TRUE(dialog->TestaSql(test));
+    EXPECT_EQ(dialog->MotivoTeste, "");
+    EXPECT_FALSE(test.active());
+    Free(dialog);
+}
+
+// A marker on the statement's first line is the caller's text, not a marker: the filter writes
+// its part after the whole base.
+TEST_F(Filtro, AMarkerOnTheFirstLineBelongsToTheBase) {
+    const std::vector<std::string> base = Plus({kWhereMarker}, kListaTeste);
+    open(base);
+    filterBy({{"E", "ID", "MENOR", "3", ""}});
+    EXPECT_EQ(sql(), Plus(base, {kWhereMarker, "WHERE ", "  \"ID\" < 3"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"1", "2"}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -91,23 +91,27 @@ TEST_F(Grid5, ButtonsFollowRowsAndPermissions) {
 }
 
 TEST_F(Grid5, TitleClicksRewriteTheOrderByPart) {
-    db::StringList sql{"SELECT * FROM (", "SELECT 1 X FROM DUAL", ")"};
-    SortStatementBy(sql, "X", false);
+    db::ListStatement sql({"SELECT * FROM (", "SELECT 1 X FROM DUAL", ")"});
+    SortStatementBy(sql, "X", SortedBy::BrowseWindow);
     EXPECT_EQ(sql.lines(),
               (std::vector<std::string>{"SELECT * FROM (", "SELECT 1 X FROM DUAL", ")",
                                         kWhereMarker, kOrderByMarker, "ORDER BY \"X\""}));
-    SortStatementBy(sql, "A\"B", false);
+    SortStatementBy(sql, "A\"B", SortedBy::BrowseWindow);
+    const auto count = [](const db::ListStatement& statement, const char* line) {
+        const std::vector<std::string> lines = statement.lines();
+        return std::count(lines.begin(), lines.end(), std::string(line));
+    };
     EXPECT_EQ(sql.lines().back(), "ORDER BY \"A\"\"B\"");
-    EXPECT_EQ(std::count(sql.lines().begin(), sql.lines().end(), std::string(kOrderByMarker)), 1);
-    EXPECT_EQ(std::count(sql.lines().begin(), sql.lines().end(), std::string(kWhereMarker)), 1);
-    // The detail window's variant adds a second WHERE marker on its first sort.
-    db::StringList detail{"SELECT 1 X FROM DUAL", kWhereMarker, "WHERE 1 = 1"};
-    SortStatementBy(detail, "X", true);
-    EXPECT_EQ(std::count(detail.lines().begin(), detail.lines().end(), std::string(kWhereMarker)),
-              2);
-    SortStatementBy(detail, "X", true);
-    EXPECT_EQ(std::count(detail.lines().begin(), detail.lines().end(), std::string(kWhereMarker)),
-              2);
+    EXPECT_EQ(count(sql, kOrderByMarker), 1);
+    EXPECT_EQ(count(sql, kWhereMarker), 1);
+    // The record window's variant adds a second WHERE marker on its first sort.
+    db::ListStatement detail =
+        db::ListStatement::split({"SELECT 1 X FROM DUAL", kWhereMarker, "WHERE 1 = 1"});
+    SortStatementBy(detail, "X", SortedBy::RecordWindow);
+    EXPECT_EQ(count(detail, kWhereMarker), 2);
+    SortStatementBy(detail, "X", SortedBy::RecordWindow);
+    EXPECT_EQ(count(detail, kWhereMarker), 2);
+    EXPECT_EQ(db::ListStatement::split(detail.lines()), detail);
 
     browse->CliqueTitulo("DESCRICAO");
     EXPECT_EQ(browse->MainTable.fieldByName("DESCRICAO").asString(), "Alfa");

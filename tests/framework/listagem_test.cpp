@@ -51,9 +51,10 @@ class Listagem : public ::testing::Test {
         column->Title().SetCaption(title);
         return column;
     }
-    TcxGridDBTableView* tableView(bool withData = true) {
+    template <typename View = TcxGridDBTableView>
+    View* tableView(bool withData = true) {
         auto* grid = new TcxGrid(form, form, "cxGrid1");
-        auto* view = new TcxGridDBTableView(form, grid, "cxGrid1DBTableView1");
+        auto* view = new View(form, grid, "cxGrid1DBTableView1");
         auto* level = new TcxGridLevel(form, grid, "cxGrid1Level1");
         level->SetGridView(view);
         if (withData) view->SetDataSource(&source);
@@ -243,10 +244,11 @@ TEST_F(Listagem, HiddenColumnsPrintExceptInABandedView) {
     fromView.MontaListagem(view);
 
     TF_Listagem5 fromBanded;
-    fromBanded.MontaListagem(GridKind::BandedTableView, &rows,
-                             {{"N", "N", 50, true, db::FieldKind::Integer},
-                              {"Texto", "TEXTO", 80, false, db::FieldKind::Text},
-                              {"Valor", "VALOR", 50, true, db::FieldKind::Float}});
+    auto* banded = tableView<TcxGridDBBandedTableView>();
+    addColumn(banded, "N", 50);
+    addColumn(banded, "TEXTO", 80)->SetVisible(false);
+    addColumn(banded, "VALOR", 50);
+    fromBanded.MontaListagem(banded);
 
     struct Case {
         const char* name;

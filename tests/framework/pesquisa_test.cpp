@@ -397,6 +397,31 @@ TEST_F(Pesquisa, Variant2SearchesWithoutConfirmingAndCasesOnlyTheWord) {
     }
 }
 
+// A word holding a marker's text stays inside its WHERE line (the word is upper-cased as typed
+// and the column compared as it is, so no row holds it): the next search replaces that line, and
+// a title click writes its order after it.
+TEST_F(Pesquisa, Variant2KeepsAMarkersTextInsideTheWord) {
+    ScriptedUser user;
+    user.InWindow("TF_PesquisaGlobal2", [&](TForm&) {
+        dialog2->RadioIdentico->SetChecked(true);
+        typeWord(dialog2->Word_Search, "/* Clausula ORDER BY */");
+        PressKey(Qt::Key_Return);
+        EXPECT_EQ(dialog2->Query.recordCount(), 0);
+        typeWord(dialog2->Word_Search, "*/");  // no letter: the word's case does not matter
+        PressKey(Qt::Key_Return);
+        EXPECT_EQ(dialog2->Query.recordCount(), 2);
+        clickTitle(dialog2->DBGrid1, 0);
+        EXPECT_EQ(currentCode(dialog2->Query), 8);
+        dialog2->B_Cancela->Click();
+    });
+    EXPECT_TRUE(dialog2->Open(kSql, 1, 2, 1, true).isNull());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(dialog2->Query.sql().lines(),
+              (std::vector<std::string>{"SELECT * FROM (", kSql, ")", kWhereMarker,
+                                        "WHERE \"Nome\" LIKE '%*/%' ", kOrderByMarker,
+                                        "ORDER BY \"Código\""}));
+}
+
 TEST_F(Pesquisa, Variant2ConfirmsWithEnterInTheGrid) {
     ScriptedUser user;
     user.InWindow("TF_PesquisaGlobal2", [&](TForm&) {

@@ -55,7 +55,7 @@ class User : public testing::ScriptedUser {
 enum class Dialog { WarningYes, WarningOk, Atencao };
 
 MessageInfo Expected(Dialog dialog, std::string_view text) {
-    MessageInfo message{{}, std::string(text), TMsgDlgType::Warning, {}, {}};
+    MessageInfo message{{}, std::string(text), TMsgDlgType::Warning, {}, {}, {}};
     switch (dialog) {
         case Dialog::WarningYes:
             message.buttons = {mrYes};

@@ -6,6 +6,9 @@
 #include "engine/connection.h"
 #include "engine/error.h"
 
+// Test support for the engine's and the suite database's tests: the code of the database error that
+// a statement or a call raises.
+
 namespace virno::testing {
 
 // The code of the engine::DatabaseError that `run` throws (942 for ORA-00942); 0 when it throws

@@ -6,6 +6,9 @@
 
 #include "engine/connection.h"
 
+// Test support for the tests below the windows: demo and empty suite databases in memory, and a
+// statement's rows and column names as texts that a test compares.
+
 namespace virno::testing {
 
 // A fresh demo database in memory, with the suite's routines, logged in as the user VIRNO

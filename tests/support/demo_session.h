@@ -6,6 +6,9 @@
 
 #include "db/query.h"
 
+// Test support for the tests that run the module's queries and windows: a demo database file
+// connected as the host connects it, and the test process's own temporary folder.
+
 namespace virno::testing {
 
 // A demo database file of this test process, connected as the host does (a handle of the

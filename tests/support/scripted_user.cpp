@@ -46,6 +46,7 @@ void ScriptedUser::ModalShown(toolkit::TForm& form) {
 int ScriptedUser::MessageShown(const toolkit::MessageInfo& message) {
     seen_.push_back(message.caption + "|" + message.text);
     lastButtons_ = message.buttonCaptions;
+    lastDetails_ = message.details;
     if (steps_.empty() || steps_.front().window ||
         message.text.find(steps_.front().match) == std::string::npos) {
         ADD_FAILURE() << "unexpected message: " << message.caption << ": " << message.text;

@@ -7,6 +7,9 @@
 #include "toolkit/application.h"
 #include "toolkit/form.h"
 
+// Test support for the window tests: a user who acts in modal windows and answers message boxes
+// through the toolkit's UserDriver, and keys typed as a person types them.
+
 namespace virno::testing {
 
 // A user who acts in modal windows and answers message boxes in the order the test wrote, as the
@@ -25,6 +28,7 @@ class ScriptedUser : public toolkit::UserDriver {
     // Messages seen so far, in order ("caption|text").
     const std::vector<std::string>& Seen() const { return seen_; }
     std::vector<std::string> ButtonsOfLast() const { return lastButtons_; }
+    const std::string& DetailsOfLast() const { return lastDetails_; }
     bool Done() const { return steps_.empty(); }
 
     void ModalShown(toolkit::TForm& form) override;
@@ -40,6 +44,7 @@ class ScriptedUser : public toolkit::UserDriver {
     std::deque<Step> steps_;
     std::vector<std::string> seen_;
     std::vector<std::string> lastButtons_;
+    std::string lastDetails_;
 };
 
 // Keys and text typed into the widget that has the focus, as a person would.

@@ -301,8 +301,12 @@ TEST_F(Toolkit, MessageBoxCaptionsAreTheLanguageTablesWords) {
 // A Portuguese warning box as the user sees it, its picture saved for review: in
 // VIRNO_SCREENSHOTS, or in the working directory (the build's tests folder under CTest).
 TEST_F(Toolkit, APortugueseWarningBoxShowsTheTablesCaptions) {
-    const std::unique_ptr<QMessageBox> box = MakeMessageBox(
-        {"", "Registro alterado por outro usuário.", TMsgDlgType::Warning, {mrOk, mrCancel}, {}});
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox({"",
+                                                             "Registro alterado por outro usuário.",
+                                                             TMsgDlgType::Warning,
+                                                             {mrOk, mrCancel},
+                                                             {},
+                                                             {}});
     EXPECT_EQ(box->windowTitle(), "Advertência");
     std::vector<std::string> captions;
     for (QAbstractButton* button : box->buttons())

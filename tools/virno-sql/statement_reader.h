@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// Part of virno-sql, the shell of the suite's SQL dialect (tools/virno-sql): the reader that cuts
+// its input into statements as they arrive.
+
 namespace virno::tools {
 
 // Statements read from a stream one at a time, cut as engine::splitScript cuts a script: at ";"

@@ -37,7 +37,7 @@ std::string RetornaNomeEmpresa(double codigo) {
     auto q = statement(kNomeEmpresaSql);
     q->paramByName("empresa").setAsFloat(codigo);
     q->open();
-    return AsciiUpper(q->isEmpty() ? std::string() : q->fieldByName("NOME").asString());
+    return TextUpper(q->isEmpty() ? std::string() : q->fieldByName("NOME").asString());
 }
 
 std::optional<QImage> RetornaLogotipoEmpresa() {

@@ -69,6 +69,14 @@ std::string AsciiLower(std::string_view text) {
     return engine::asciiLower(text);
 }
 
+std::string TextUpper(std::string_view text) {
+    return engine::unicodeUpper(text);
+}
+
+std::string TextLower(std::string_view text) {
+    return engine::unicodeLower(text);
+}
+
 // The word a user types is data: with its quotes doubled it stays one text literal whatever it
 // holds, so a quote in it neither breaks the statement nor lets the rest of it become SQL.
 std::string SqlTextLiteral(std::string_view text) {

@@ -16,9 +16,13 @@ inline constexpr const char* kDataBase = "Data_Base";
 // The text without its leading and trailing blanks (and control characters).
 std::string TrimBlanks(std::string_view text);
 // The letters a to z in upper or lower case; every other character (accented letters too) stays
-// as it is.
+// as it is. For names of the database (ROWID), which are ASCII.
 std::string AsciiUpper(std::string_view text);
 std::string AsciiLower(std::string_view text);
+// Every letter in upper or lower case, accented ones too ("ação" -> "AÇÃO"), as the database's
+// UPPER and LOWER change them: for text that is shown raised or compared with a raised column.
+std::string TextUpper(std::string_view text);
+std::string TextLower(std::string_view text);
 
 // A text as a text literal of a statement: in single quotes, a single quote inside doubled, so
 // that whatever it holds stays one literal.

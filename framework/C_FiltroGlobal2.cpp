@@ -227,6 +227,7 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(TComponent* owner, std::string name)
         button->SetHeight(25);
     B_OK->OnClick = [this](TComponent* s) { B_OK1Click(s); };
     B_Cancela->OnClick = [this](TComponent* s) { B_Cancela1Click(s); };
+    SetKeyPreview(true);  // Esc cancels from any control, as in the other dialogs
 
     Panel1 = new TPanel(this, this, "Panel1");
     Panel1->SetAlign(TAlign::Client);
@@ -319,6 +320,12 @@ void TF_FiltroGlobal2::Q_CriterioAfterInsert(db::Query& dataSet) {
     dataSet.fieldByName(Texto(kCampoOperador)).setAsString(kFiltroIgual);
     db::Field& campo = dataSet.fieldByName(Texto(kCampoCampo));
     if (TrimBlanks(campo.asString()).empty()) campo.setAsString(CampoPadrao);
+}
+
+void TF_FiltroGlobal2::FormKeyDown(TComponent*, int& key, ShiftState) {
+    if (key != keys::kEscape) return;
+    key = 0;
+    B_Cancela->Click();
 }
 
 void TF_FiltroGlobal2::DBComboBox2Change(TComponent*) {

@@ -104,6 +104,10 @@ class TF_FiltroGlobal2 : public toolkit::TForm {
     virtual void DBEdit1Click(toolkit::TComponent* sender);
     virtual void DBEdit2Click(toolkit::TComponent* sender);
 
+  protected:
+    // Esc ends the dialog as Cancela does.
+    void FormKeyDown(toolkit::TComponent* sender, int& key, toolkit::ShiftState shift) override;
+
   private:
     void BuildHeader();
     void BuildCriterionRow();

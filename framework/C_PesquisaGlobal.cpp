@@ -108,6 +108,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(TComponent* owner, std::string name)
     DBGrid1 = MakeLookupGrid(this, &DataSource1, 5);
     WireGrid();
     BuildMenus();
+    Query.afterOpen = [this](db::Query&) { FitColumns(); };
 }
 
 void TF_PesquisaGlobal::BuildSearchBar() {
@@ -171,7 +172,7 @@ void TF_PesquisaGlobal::FormShow(TComponent*) {
 }
 
 void TF_PesquisaGlobal::SetPattern() {
-    const std::string word = TrimBlanks(AsciiUpper(Word_Search->Text()));
+    const std::string word = TrimBlanks(TextUpper(Word_Search->Text()));
     std::string pattern = "%" + word + "%";
     if (RadioButton2->Checked()) pattern = word + "%";
     if (RadioButton3->Checked()) pattern = "%" + word;

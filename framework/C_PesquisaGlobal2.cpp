@@ -50,6 +50,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(TComponent* owner, std::string name)
     BuildGrid();
     BuildMenus();
     SetActiveControl(Word_Search);
+    Query.afterOpen = [this](db::Query&) { FitColumns(); };
 }
 
 void TF_PesquisaGlobal2::BuildSearchBar() {

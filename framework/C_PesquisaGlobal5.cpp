@@ -129,6 +129,7 @@ void TF_PesquisaGlobal5::QueryAfterOpen(db::Query&) {
         TColumn* column = DBGrid1->Columns()[i];
         if (AsciiUpper(column->FieldName()) == kColunaRowId) column->SetVisible(false);
     }
+    FitColumns();
 }
 
 void TF_PesquisaGlobal5::Word_SearchChange(TComponent*) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <stdexcept>
 
 #include "common/sql_text.h"
 #include "db/query.h"
@@ -98,6 +99,9 @@ TF_Erro::TF_Erro(TComponent* owner, std::string name) : TForm(owner, std::move(n
 }
 
 void TF_Erro::Translate(TComponent*, const std::exception& error) {
+    // A failure inside this very window cannot show in it again: the application's plain box
+    // shows both texts instead.
+    if (Showing()) throw std::logic_error(std::string(kErroNaJanelaDeErro));
     const std::string raw = error.what();
     if (raw.find(kOnlineAccountingMarker) != std::string::npos) {
         RecordInconsistencies();

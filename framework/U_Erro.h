@@ -70,5 +70,8 @@ std::string CutErrorText(const std::string& text);
 
 // The marker of an error of the database's online accounting in an error's raw text.
 inline constexpr const char* kOnlineAccountingMarker = "CTB_ONLINE";
+// Why a failure inside the error window itself is not shown in it.
+inline constexpr std::string_view kErroNaJanelaDeErro =
+    "The error window failed while it showed an error";
 
 }  // namespace virno::framework

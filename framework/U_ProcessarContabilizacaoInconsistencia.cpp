@@ -170,9 +170,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     : TF_Single_Form5(owner, std::move(name), Inherited{}) {
     SetCaption("Inconsistências Contábeis");
     SetBorderIcons(true, true, true);
-    // The window's outer size is 663 x 420. Qt sizes the area inside the frame, which the window
-    // manager adds; where there is none (the offscreen platform) both sizes are one.
-    SetClientSize(663, 420);
+    SetClientSize(655, 393);  // outer 663 x 420, the frame taken off as for every window
 
     Panel_Separator_2 = Strip().AddDivider("Panel_Separator_2", 8);
     B_Imprime = Strip().AddButton("B_Imprime", "&Imprime", "Imprimir o relatório");

@@ -1,6 +1,8 @@
 #include "framework/lookup_dialog.h"
 
+#include <QFontMetrics>
 #include <QString>
+#include <numeric>
 #include <stdexcept>
 
 #include "engine/cleanup.h"
@@ -37,9 +39,9 @@ std::string PredicadoPesquisa(const std::string& operador, const std::string& pa
 std::string WordInCase(CaixaPesquisa caixa, const std::string& word) {
     switch (caixa) {
         case CaixaPesquisa::Maiuscula:
-            return AsciiUpper(word);
+            return TextUpper(word);
         case CaixaPesquisa::Minuscula:
-            return AsciiLower(word);
+            return TextLower(word);
         case CaixaPesquisa::Identica:
             break;
     }
@@ -150,6 +152,20 @@ TSpeedButton* AddToolbarButton(ToolbarStrip& strip, std::string name, const std:
     return button;
 }
 
+std::vector<int> WidthsWithin(std::vector<int> wanted, int available) {
+    const int total = std::accumulate(wanted.begin(), wanted.end(), 0);
+    if (total <= available || wanted.empty()) return wanted;
+    const int share = available / static_cast<int>(wanted.size());
+    int narrow = 0, wide = 0;
+    for (int width : wanted)
+        (width <= share ? narrow : wide) += width;
+    const double scale = static_cast<double>(std::max(available - narrow, 0)) / wide;
+    for (int& width : wanted) {
+        if (width > share) width = std::max(static_cast<int>(width * scale), share);
+    }
+    return wanted;
+}
+
 LookupDialog::LookupDialog(TComponent* owner, std::string name) : TForm(owner, std::move(name)) {}
 
 void LookupDialog::B_OKClick(TComponent*) {
@@ -203,6 +219,38 @@ void LookupDialog::BuildGridMenu(const std::string& searchCaption, bool separato
     Cancela1 = PopupMenu1->Add("Cancela1", "Cancela", ShortCut(keys::kEscape));
     Cancela1->OnClick = [this](TComponent* s) { Cancela1Click(s); };
     DBGrid1->SetPopupMenu(PopupMenu1);
+}
+
+void LookupDialog::FitColumns() {
+    constexpr int kRowsMeasured = 200;  // enough for any code table; a longer list reads on
+    constexpr int kCellPadding = 12;
+    constexpr int kFrameAndScrollBar = 28;
+    if (!Query.active()) return;
+    const TDBGridColumns& columns = DBGrid1->Columns();
+    const QFontMetrics cells(DBGrid1->Widget()->font());
+    QFont bold = DBGrid1->Widget()->font();
+    bold.setBold(true);
+    const QFontMetrics titles(bold);
+    std::vector<int> wanted;
+    std::vector<TColumn*> shown;
+    for (int i = 0; i < columns.Count(); ++i) {
+        if (!columns[i]->Visible()) continue;
+        shown.push_back(columns[i]);
+        wanted.push_back(titles.horizontalAdvance(qs(columns[i]->Title().Caption())));
+    }
+    int rows = 0;
+    for (Query.first(); !Query.eof() && rows < kRowsMeasured; Query.next(), ++rows) {
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (const db::Field* field = shown[i]->Field())
+                wanted[i] = std::max(wanted[i], cells.horizontalAdvance(qs(field->asString())));
+        }
+    }
+    Query.first();
+    for (int& width : wanted)
+        width += kCellPadding;
+    const std::vector<int> widths = WidthsWithin(wanted, ClientWidth() - kFrameAndScrollBar);
+    for (size_t i = 0; i < shown.size(); ++i)
+        shown[i]->SetWidth(widths[i]);
 }
 
 TMenuItem* LookupDialog::BuildSearchBarMenu(std::string name, const std::string& caption,

@@ -24,6 +24,8 @@ namespace virno::framework {
 using common::AsciiLower;
 using common::AsciiUpper;
 using common::SqlTextLiteral;
+using common::TextLower;
+using common::TextUpper;
 using common::TrimBlanks;
 
 // What follows the column expression in a search's WHERE line: the operator and the word
@@ -81,6 +83,10 @@ engine::Value ConfirmedValue(toolkit::TForm& dialog, db::Query& query, int colun
 // own key handlers (Enter to the search box and to the grid).
 void ShortcutShownOnly(toolkit::TMenuItem* item, std::initializer_list<toolkit::TControl*> in);
 
+// Widths that fit within `available` pixels: as wanted when they do; otherwise the widths above an
+// even share give up space in proportion, so that narrow columns keep theirs.
+std::vector<int> WidthsWithin(std::vector<int> wanted, int available);
+
 // A toolbar button of `width` pixels at the strip's next place.
 toolkit::TSpeedButton* AddToolbarButton(ToolbarStrip& strip, std::string name,
                                         const std::string& caption, int width);
@@ -132,6 +138,10 @@ class LookupDialog : public toolkit::TForm {
     // The grid's context menu: Pesquisar1 with `searchCaption` (F3), a separator when asked, OK1
     // (Enter) and Cancela1 (Esc), wired.
     void BuildGridMenu(const std::string& searchCaption, bool separator);
+    // Widens each shown column of the list to its title and its longest value among the first
+    // rows, the columns together no wider than the dialog (the widest give way). Stays on the
+    // first row.
+    void FitColumns();
     // The search bar's context menu, shown on `shownOn`, with its one command (Enter), returned
     // for the dialog to wire.
     toolkit::TMenuItem* BuildSearchBarMenu(std::string name, const std::string& caption,

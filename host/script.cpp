@@ -270,9 +270,16 @@ void readComponent(Reader& r, Step& step) {
     step.name = r.word("a component name");
 }
 
-// A component, and for a data navigator the button to press ("nbInsert").
+// A component, and for a data navigator the button to press ("nbInsert"); or "title", a grid and
+// the title of the column whose title is clicked.
 void readClick(Reader& r, Step& step) {
     readComponent(r, step);
+    if (lower(step.name) == "title" && !r.atEnd() && !r.peek()->quoted) {
+        step.kind = StepKind::ClickTitle;
+        readComponent(r, step);
+        step.text = r.text("the column's title");
+        return;
+    }
     if (!r.atEnd()) step.text = r.word("the navigator's button");
 }
 

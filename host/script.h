@@ -12,6 +12,7 @@ namespace virno::host {
 enum class StepKind {
     Open,           // open modal | open modeless
     Click,          // click NAME [BUTTON]
+    ClickTitle,     // click title GRID "COLUMN"
     DblClick,       // dblclick NAME
     Key,            // key KEY...
     Focus,          // focus NAME
@@ -47,8 +48,8 @@ struct Step {
     std::string source;  // the line as written, without its comment and outer blanks
     bool modal = true;   // open
     std::string name;    // component name, or the window class of `expect window`
-    std::string text;    // typed text, caption, expected text, statement, file, or the button
-                         // of a navigator that `click` presses
+    std::string text;    // typed text, caption, expected text, statement, file, the button
+                         // of a navigator that `click` presses, or the column's title
     std::string result;  // the expected value of `expect sql`
     int row = 0;         // row, expect cell (from 1); expect rows (the count)
     int column = 0;      // expect cell (from 1)

@@ -3,8 +3,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QHeaderView>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
@@ -469,6 +472,7 @@ ScriptRunner::StepAction ScriptRunner::ActionFor(StepKind kind) {
     switch (kind) {
         case StepKind::Open:           return &ScriptRunner::OpenCatalogue;
         case StepKind::Click:          return &ScriptRunner::ClickComponent;
+        case StepKind::ClickTitle:     return &ScriptRunner::ClickColumnTitle;
         case StepKind::DblClick:       return &ScriptRunner::DoubleClickControl;
         case StepKind::Key:            return &ScriptRunner::PressKeys;
         case StepKind::Focus:          return &ScriptRunner::FocusControl;
@@ -619,6 +623,30 @@ void ScriptRunner::ClickComponent(const Step& step) {
     ClickAt(target.Widget(), ClickPoint(target.Widget()));
 }
 
+// A real mouse click on the middle of the title of the grid's shown column of that title.
+void ScriptRunner::ClickColumnTitle(const Step& step) {
+    TControl& target = UsableControlNamed(step, "click a title of");
+    auto* table = qobject_cast<QTableView*>(GridIn(target.Widget()));
+    if (!table) throw StepFailure{step.name + " to be a grid", "a " + target.ClassName()};
+    QHeaderView& header = *table->horizontalHeader();
+    std::string titles;
+    for (int visual = 0; visual < header.count(); ++visual) {
+        const int section = header.logicalIndex(visual);
+        if (header.isSectionHidden(section)) continue;
+        const std::string title =
+            toolkit::ss(table->model()->headerData(section, Qt::Horizontal).toString());
+        if (title == step.text) {
+            const int middle =
+                header.sectionViewportPosition(section) + header.sectionSize(section) / 2;
+            ClickAt(header.viewport(), QPoint(middle, header.height() / 2));
+            return;
+        }
+        titles += (titles.empty() ? "\"" : ", \"") + title + "\"";
+    }
+    throw StepFailure{"a column titled \"" + step.text + "\" in " + step.name,
+                      titles.empty() ? "no column" : "the titles " + titles};
+}
+
 // On a grid the double click lands on its current row; elsewhere in the control's middle.
 void ScriptRunner::DoubleClickControl(const Step& step) {
     TControl& target = UsableControlNamed(step, "double-click");
@@ -629,12 +657,34 @@ void ScriptRunner::DoubleClickControl(const Step& step) {
     DoubleClickAt(target.Widget(), target.Widget()->rect().center());
 }
 
+namespace {
+
+// A button's accelerator (Alt+N) presses it the way Qt shows a click: the button goes down and is
+// clicked when a short timer fires. Waits for such clicks to happen, within a bound; a click
+// that opens a modal window runs the next steps inside it, as any step's would.
+void finishAnimatedClicks() {
+    constexpr int kMostMilliseconds = 2000;
+    const auto anyButtonDown = [] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::any_of(widgets.begin(), widgets.end(), [](QWidget* widget) {
+            const auto* button = qobject_cast<QAbstractButton*>(widget);
+            return button && button->isDown() && button->isVisible();
+        });
+    };
+    const QDeadlineTimer deadline(kMostMilliseconds);
+    while (anyButtonDown() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+}  // namespace
+
 void ScriptRunner::PressKeys(const Step& step) {
     for (const KeyStroke& stroke : step.keys) {
         if (stroke.key == 0) {
             TypeText(stroke.text);
         } else {
             PressKey(FocusTarget(), stroke.key, stroke.modifiers);
+            finishAnimatedClicks();
         }
     }
 }

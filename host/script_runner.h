@@ -66,6 +66,7 @@ class ScriptRunner : public toolkit::UserDriver {
 
     void OpenCatalogue(const Step& step);
     void ClickComponent(const Step& step);
+    void ClickColumnTitle(const Step& step);
     void DoubleClickControl(const Step& step);
     void PressKeys(const Step& step);
     void FocusControl(const Step& step);

@@ -317,7 +317,7 @@ void TF_FormaPagamentoPDV::CheckDescricaoMeioPagamento(db::Query& row) {
     const std::string text = descricao.asString();
     if (text.empty()) Recusa(Aviso::AdvertenciaOk, kMsgDescricaoMeioVazia);
     if (Caracteres(text) < 2) Recusa(Aviso::AdvertenciaOk, kMsgDescricaoMeioCurta);
-    const std::string upper = common::AsciiUpper(text);
+    const std::string upper = common::TextUpper(text);
     if (upper == "OUTROS" || upper == "OUTRAS")
         Recusa(Aviso::AdvertenciaOk, kMsgDescricaoMeioOutros);
 }

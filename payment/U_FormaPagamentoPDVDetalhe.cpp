@@ -197,6 +197,7 @@ TF_FormaPagamentoPDVDetalhe::TF_FormaPagamentoPDVDetalhe(TComponent* owner, db::
     BuildTop(source);
     BuildLiquidaTitulo(source);
     BuildClient(source);
+    KeepLabelsBeforeTheirControls();
     SetActiveControl(dbedtDescricao);
 }
 
@@ -237,10 +238,30 @@ void TF_FormaPagamentoPDVDetalhe::BuildTop(db::DataSource* source) {
     btnEspecieCobranca = MakeLookupButton(this, Pn_Top, "btnEspecieCobranca", 226, 131);
     dbtxtEspecieCobranca = MakeNavyText(this, Pn_Top, "dbtxtEspecieCobranca", source,
                                         "ESPECIE_COBRANCA", 252, 134, 295);
+    dbtxtEspecieCobranca->SetEmptyText(Texto(kSemEspecieCobranca));
     WireCodeEdit(dbedtEspecieCobranca, btnEspecieCobranca,
                  &TF_FormaPagamentoPDVDetalhe::btnEspecieCobrancaClick,
                  &TF_FormaPagamentoPDVDetalhe::dbedtEspecieCobrancaExit,
                  &TF_FormaPagamentoPDVDetalhe::dbedtEspecieCobrancaKeyDown);
+}
+
+// A label written before a control ends a few pixels before it: the faces here are wider than the
+// design's, and a longer caption grows to the left.
+void TF_FormaPagamentoPDVDetalhe::KeepLabelsBeforeTheirControls() {
+    constexpr int kGap = 4;
+    const std::pair<TLabel*, const TControl*> labels[] = {
+        {Label1, dbtxtCodigo},
+        {Label2, dbedtDescricao},
+        {Label3, dbrgTipoPgto},
+        {Label5, dbedtEspecieCobranca},
+        {Label6, dbedtTipoBaixa},
+        {Label7, dbedtHistoricoBanc},
+        {lblCODIGO_PAGAMENTO_SEFAZ, edtCODIGO_PAGAMENTO_SEFAZ},
+        {lblDescricaoMeioPagamento, dbeDescricaoMeioPagamento},
+        {Label13, dbeCNPJ},
+    };
+    for (const auto& [label, control] : labels)
+        label->SetRightEdge(control->Left() - kGap);
 }
 
 void TF_FormaPagamentoPDVDetalhe::BuildLiquidaTitulo(db::DataSource* source) {
@@ -257,6 +278,9 @@ void TF_FormaPagamentoPDVDetalhe::BuildClient(db::DataSource* source) {
     btnTipoBaixa = MakeLookupButton(this, Pn_Client, "btnTipoBaixa", 226, 2);
     dbtxtTipoBaixa =
         MakeNavyText(this, Pn_Client, "dbtxtTipoBaixa", source, "TIPO_BAIXA", 252, 4, 295);
+    // An untouched record without a settlement kind shows the placeholder as the empty history
+    // does, without writing it into the row.
+    dbtxtTipoBaixa->SetEmptyText(Texto(kSemTipoBaixa));
 
     dbedtHistoricoBanc = MakeEdit(this, Pn_Client, "dbedtHistoricoBanc", source,
                                   "CODIGO_HISTORICO_BANCARIO", 156, 25, kCodeEditWidth, 1);

@@ -164,6 +164,7 @@ class TF_FormaPagamentoPDVDetalhe : public framework::TF_DetailGrid5 {
     void BuildLiquidaTitulo(db::DataSource* source);
     void BuildClient(db::DataSource* source);
     void BuildConsistenciaEntrada(db::DataSource* source);
+    void KeepLabelsBeforeTheirControls();
 
     db::DataSource* source_;
 };

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
 
 #include "toolkit/form.h"
 #include "toolkit/language.h"
@@ -145,29 +146,36 @@ void Application::RemoveExceptionHandler(const void* owner) {
     std::erase_if(handlers_, [owner](const OwnedHandler& entry) { return entry.owner == owner; });
 }
 
+// A failure inside a window that the handler shows (the accounting inconsistencies' window, say)
+// reaches the handler as any other does; the nesting is bounded, so that a handler whose own
+// window keeps failing ends in a plain box. A failure of the handler itself shows both messages.
 void Application::HandleException(TComponent* sender, const std::exception& error) {
-    if (!handlers_.empty() && !inHandler_) {
-        inHandler_ = true;
-        // A copy: the handler may install or remove handlers while it runs.
-        const ExceptionHandler handler = handlers_.back().handler;
-        try {
-            handler(sender, error);
-        } catch (const EAbort&) {
-        } catch (const std::exception& second) {
-            // The handler failed itself: both messages show, and the handler is not re-entered.
-            inHandler_ = false;
-            ShowMessage({"",
-                         std::string(error.what()) + "\n\n" + second.what(),
-                         TMsgDlgType::Error,
-                         {mrOk},
-                         {},
-                         {}});
-            return;
-        }
-        inHandler_ = false;
+    constexpr int kMaxHandlerDepth = 2;
+    if (handlers_.empty() || handlerDepth_ >= kMaxHandlerDepth) {
+        ShowMessage({"", error.what(), TMsgDlgType::Error, {mrOk}, {}, {}});
         return;
     }
-    ShowMessage({"", error.what(), TMsgDlgType::Error, {mrOk}, {}, {}});
+    // A copy: the handler may install or remove handlers while it runs.
+    const ExceptionHandler handler = handlers_.back().handler;
+    std::optional<std::string> failure;
+    ++handlerDepth_;
+    try {
+        handler(sender, error);
+    } catch (const EAbort&) {
+    } catch (const std::exception& second) {
+        failure = second.what();
+    } catch (...) {
+        failure = "Unknown error";
+    }
+    --handlerDepth_;
+    if (failure) {
+        ShowMessage({"",
+                     std::string(error.what()) + "\n\n" + *failure,
+                     TMsgDlgType::Error,
+                     {mrOk},
+                     {},
+                     {}});
+    }
 }
 
 void Application::ProcessMessages() {

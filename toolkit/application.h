@@ -118,7 +118,7 @@ class Application : public TComponent {
     std::string shortDateFormat_ = "dd/mm/yyyy";
     UserDriver* driver_ = nullptr;
     std::unique_ptr<QWidget> handle_;
-    bool inHandler_ = false;
+    int handlerDepth_ = 0;  // handlers running, one inside a window of the other
 };
 
 // The screen's cursor: default, hourglass or database wait.

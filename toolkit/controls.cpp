@@ -185,6 +185,18 @@ void TLabel::SetCaption(const std::string& caption) {
     auto* label = static_cast<QLabel*>(Widget());
     label->setText(qs(caption));
     label->adjustSize();
+    KeepRightEdge();
+}
+
+void TLabel::SetRightEdge(int right) {
+    rightEdge_ = right;
+    KeepRightEdge();
+}
+
+void TLabel::KeepRightEdge() {
+    if (!rightEdge_) return;
+    QWidget* label = Widget();
+    label->move(*rightEdge_ - label->width(), label->y());
 }
 
 void TLabel::SetFocusControl(TControl* control) {

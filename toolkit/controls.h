@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <functional>
+#include <optional>
 
 #include "toolkit/component.h"
 
@@ -73,6 +74,14 @@ class TLabel : public TControl {
     void SetFocusControl(TControl* control);
     void SetAlignment(Qt::Alignment alignment);
     void SetAutoSize(bool autoSize);
+    // Keeps the label's right end at `right` (a few pixels before the control it stands before):
+    // as its caption widens, in another language or a wider face, it grows to the left instead
+    // of running into the control.
+    void SetRightEdge(int right);
+
+  private:
+    void KeepRightEdge();
+    std::optional<int> rightEdge_;
 };
 
 class TImage : public TControl {

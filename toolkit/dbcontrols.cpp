@@ -537,9 +537,16 @@ void TDBText::SetAlignment(Qt::Alignment alignment) {
     static_cast<QLabel*>(Widget())->setAlignment(alignment);
 }
 
+void TDBText::SetEmptyText(std::string text) {
+    emptyText_ = std::move(text);
+    DataChanged();
+}
+
 void TDBText::DataChanged() {
-    db::Field* field = Field();
-    static_cast<QLabel*>(Widget())->setText(qs(field ? field->asString() : std::string()));
+    const db::Field* field = Field();
+    std::string text = field ? field->asString() : std::string();
+    if (field && text.empty()) text = emptyText_;
+    static_cast<QLabel*>(Widget())->setText(qs(text));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -613,6 +620,7 @@ TcxDBRadioGroup::TcxDBRadioGroup(TComponent* owner, TControl* parent, std::strin
     group_->setExclusive(true);
     QObject::connect(group_, &QButtonGroup::idClicked, frame,
                      [this](int index) { dispatch(this, [&] { Choose(index); }); });
+    QObject::connect(group_, &QButtonGroup::idToggled, frame, [this] { KeepOneTabStop(); });
     frame->show();
 }
 
@@ -639,6 +647,7 @@ void TcxDBRadioGroup::SetItems(const std::vector<std::string>& captions) {
     itemEnabled_.assign(captions.size(), true);
     Layout();
     DataChanged();
+    KeepOneTabStop();
 }
 
 std::vector<std::string> TcxDBRadioGroup::Items() const {
@@ -685,6 +694,20 @@ void TcxDBRadioGroup::SetItemEnabled(int index, bool enabled) {
     const auto i = static_cast<size_t>(index);
     itemEnabled_.at(i) = enabled;
     buttons_[i]->setEnabled(enabled);
+    KeepOneTabStop();
+}
+
+// Tab reaches the group once, at its checked item (at the first item that can be chosen when the
+// checked one cannot, or none is); the arrow keys move between the items.
+void TcxDBRadioGroup::KeepOneTabStop() {
+    QAbstractButton* stop = group_->checkedButton();
+    if (!stop || !stop->isEnabled()) {
+        const auto enabled = std::find_if(buttons_.begin(), buttons_.end(),
+                                          [](const QAbstractButton* b) { return b->isEnabled(); });
+        stop = enabled == buttons_.end() ? nullptr : *enabled;
+    }
+    for (QAbstractButton* button : buttons_)
+        button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 bool TcxDBRadioGroup::ItemEnabled(int index) const {

@@ -233,11 +233,17 @@ class TDBText : public TControl, public DataBinding {
   public:
     TDBText(TComponent* owner, TControl* parent, std::string name);
     std::string ClassName() const override { return "TDBText"; }
+    // The text shown.
     std::string Text() const;
     void SetAlignment(Qt::Alignment alignment);
+    // What shows while the row's field is empty, a placeholder that the field never holds.
+    void SetEmptyText(std::string text);
 
   protected:
     void DataChanged() override;
+
+  private:
+    std::string emptyText_;
 };
 
 // A check box over a field: checked while the field's text is ValueChecked; a click puts the data
@@ -316,6 +322,7 @@ class TcxDBRadioGroup : public TControl, public DataBinding {
     void Choose(int index);
     void Layout();
     void KeepTextColour();
+    void KeepOneTabStop();
 
     QButtonGroup* group_;
     QLabel* title_;

@@ -268,8 +268,29 @@ bool TForm::Showing() const {
     return Widget()->isVisible();
 }
 
+namespace {
+
+// The widgets inside a control that takes no focus itself which take the focus and are no control
+// of their own (the items of a radio group), in the order they were made.
+std::vector<QWidget*> InnerFocusWidgets(const TControl& control) {
+    std::vector<QWidget*> inner;
+    if (!control.Widget()) return inner;
+    std::vector<const QWidget*> controls;
+    for (const TControl* child : control.Controls())
+        controls.push_back(child->Widget());
+    for (QWidget* widget : control.Widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (widget->focusPolicy() == Qt::NoFocus || widget->isWindow()) continue;
+        if (std::find(controls.begin(), controls.end(), widget) == controls.end())
+            inner.push_back(widget);
+    }
+    return inner;
+}
+
+}  // namespace
+
 void TForm::TabOrderChanged() {
-    // Depth first, each container's controls by their tab order (creation order for equal).
+    // Depth first, each container's controls by their tab order (creation order for equal), the
+    // focusable parts of a control at its own place.
     std::vector<QWidget*> chain;
     std::function<void(const TControl*)> walk = [&](const TControl* container) {
         std::vector<TControl*> children = container->Controls();
@@ -280,8 +301,12 @@ void TForm::TabOrderChanged() {
                              return x < y;
                          });
         for (TControl* c : children) {
-            if (c->Widget() && (c->Widget()->focusPolicy() & Qt::TabFocus))
+            if (c->Widget() && (c->Widget()->focusPolicy() & Qt::TabFocus)) {
                 chain.push_back(c->Widget());
+            } else {
+                const std::vector<QWidget*> parts = InnerFocusWidgets(*c);
+                chain.insert(chain.end(), parts.begin(), parts.end());
+            }
             walk(c);
         }
     };

@@ -11,8 +11,12 @@ bool inRange(int language) {
 }
 }  // namespace
 
-// The standard message boxes' captions as the browse window's language table translates them;
-// an empty cell is an empty caption.
+const std::string& TextIn(const Texts& texts, int language) {
+    const std::string& text = texts.at(static_cast<size_t>(language - 1));
+    return text.empty() ? texts[0] : text;
+}
+
+// The standard message boxes' captions as the browse window's language table translates them.
 std::string DialogText(DialogWord word) {
     static const std::map<DialogWord, Texts> kWords = {
         {DialogWord::Warning, {"Advertência", "", "Warning"}},
@@ -25,7 +29,7 @@ std::string DialogText(DialogWord word) {
         {DialogWord::Cancel, {"Cancela", "Cancela", "Cancel"}},
         {DialogWord::Abort, {"&Aborta", "", "&Abort"}},
     };
-    return kWords.at(word)[static_cast<size_t>(dialogLanguage - 1)];
+    return TextIn(kWords.at(word), dialogLanguage);
 }
 
 void SetDialogLanguage(int language) {
@@ -89,8 +93,7 @@ void TsiLang::SetActiveLanguage(int language) {
 
 std::string TsiLang::String(const std::string& id) const {
     const auto found = table_.strings.find(id);
-    return found == table_.strings.end() ? std::string()
-                                         : found->second[static_cast<size_t>(active_ - 1)];
+    return found == table_.strings.end() ? std::string() : TextIn(found->second, active_);
 }
 
 void TsiLang::Apply() {
@@ -100,7 +103,7 @@ void TsiLang::Apply() {
         TComponent* target = p.component.empty() ? window : window->FindComponent(p.component);
         auto* texts = dynamic_cast<Captioned*>(target);
         if (!texts) continue;
-        const std::string& text = p.texts[static_cast<size_t>(active_ - 1)];
+        const std::string& text = TextIn(p.texts, active_);
         if (p.property == "Caption")
             texts->SetCaption(text);
         else if (p.property == "Hint")

@@ -16,6 +16,10 @@ namespace virno::toolkit {
 // Texts in the three languages, in the dispatcher's order: Portuguese, Spanish, English.
 using Texts = std::array<std::string, 3>;
 
+// The text of `language` (1 to 3); where that cell is empty, the Portuguese text, so that no
+// control loses its caption in a language whose table left it out.
+const std::string& TextIn(const Texts& texts, int language);
+
 // A window's language table: captions and hints of its components, its message strings
 // (IDS_0, ...), by language.
 struct LanguageTable {

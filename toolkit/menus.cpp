@@ -34,9 +34,9 @@ QKeySequence ShortCut(int key, ShiftState shift) {
 TMenuItem::TMenuItem(TPopupMenu* menu, std::string name, const std::string& caption,
                      QKeySequence shortcut)
     : TComponent(menu->Owner() ? menu->Owner() : menu, std::move(name)), caption_(caption) {
-    action_ = new QAction(qs(caption), menu->menu_);
+    action_ = new QAction(menu->menu_);
     action_->setObjectName(qs(Name()));
-    action_->setSeparator(caption == "-");
+    ShowCaption();
     action_->setShortcut(shortcut);
     menu->menu_->addAction(action_);
     menu->items_.push_back(this);
@@ -53,7 +53,15 @@ TMenuItem::~TMenuItem() {
 
 void TMenuItem::SetCaption(const std::string& caption) {
     caption_ = caption;
-    if (action_) action_->setText(qs(caption));
+    ShowCaption();
+}
+
+// "-" makes the item a separator, which shows no text: the styles draw a separator's text beside
+// its line.
+void TMenuItem::ShowCaption() {
+    if (!action_) return;
+    action_->setSeparator(IsSeparator());
+    action_->setText(IsSeparator() ? QString() : qs(caption_));
 }
 
 void TMenuItem::SetEnabled(bool enabled) {

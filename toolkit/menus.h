@@ -44,6 +44,8 @@ class TMenuItem : public TComponent, public Captioned {
     QAction* Action() const { return action_; }
 
   private:
+    void ShowCaption();
+
     std::string caption_;
     QPointer<QAction> action_;
 };

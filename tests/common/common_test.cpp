@@ -43,8 +43,8 @@ TEST_F(CommonRoutines, CompanyNames) {
         {0, "<Todas>"},
         {-3, "<Todas>"},
         {99, ""},
-        // Only a to z are raised: accented lower-case letters stay.
-        {2, "COMéRCIO DE ALIMENTOS SãO JOãO LTDA"},
+        // Every letter is raised, accented ones too, as the database raises them.
+        {2, "COMÉRCIO DE ALIMENTOS SÃO JOÃO LTDA"},
     };
     for (const auto& [code, name] : cases) {
         SCOPED_TRACE(code);

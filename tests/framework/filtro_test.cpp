@@ -357,6 +357,28 @@ TEST_F(Filtro, ARefusedFilterSaysWhy) {
     Free(dialog);
 }
 
+// Esc in any control of the dialog ends it as Cancela: the list and the remembered criteria stay.
+TEST_F(Filtro, EscCancelsTheDialog) {
+    open(kListaTeste);
+    filterBy({{"E", "ID", "MENOR", "3", ""}});
+    const std::vector<std::string> antes = sql();
+    const auto lembrados = remembered();
+    bool aberto = true;
+    filter(
+        [&](TF_FiltroGlobal2& dialog) {
+            deleteAllRows(dialog);
+            addRows(dialog, {{"E", "ID", "MAIOR", "5", ""}});
+            dialog.DBEdit1->SetFocus();
+            testing::PressKey(Qt::Key_Escape);
+            aberto = dialog.Showing();
+            if (aberto) dialog.B_Cancela->Click();
+        },
+        Fim::ComoFicou);
+    EXPECT_FALSE(aberto);
+    EXPECT_EQ(sql(), antes);
+    EXPECT_EQ(remembered(), lembrados);
+}
+
 // A marker on the statement's first line is the caller's text, not a marker: the filter writes
 // its part after the whole base.
 TEST_F(Filtro, AMarkerOnTheFirstLineBelongsToTheBase) {

@@ -12,13 +12,19 @@
 
 #include "db/query.h"
 #include "engine/error.h"
+#include "framework/C_DetailGrid5.h"
+#include "framework/C_EntryGrid5.h"
 #include "framework/C_Form5.h"
+#include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_Erro.h"
 #include "framework/U_ProcessarContabilizacaoInconsistencia.h"
+#include "resources/framework_tables.h"
+#include "resources/language_tables.h"
 #include "resources/pictures.h"
 #include "suitedb/suitedb.h"
 #include "tests/support/scripted_user.h"
 #include "toolkit/application.h"
+#include "toolkit/cxgridtableview.h"
 #include "toolkit/grids.h"
 
 namespace virno::framework {
@@ -269,6 +275,23 @@ TEST_F(FrameworkErrors, TheTranslationShowsAndCopiesWithTheTechnicalMessage) {
     }
 }
 
+// A failure inside the error window while it shows cannot show in it again: a plain box shows
+// both texts, and the window goes on showing the first error.
+TEST_F(FrameworkErrors, AFailureInsideTheErrorWindowShowsInAPlainBox) {
+    ScriptedUser user;
+    user.InWindow("TF_Erro", [&](TForm&) {
+        Application::Instance().Dispatch(erro->SpeedButton1,
+                                         [] { throw std::runtime_error("segunda falha"); });
+        EXPECT_EQ(erro->MensagemTecnica, "primeira falha");
+        QTest::mouseClick(erro->SpeedButton1->Widget(), Qt::LeftButton);
+    });
+    user.Answer(std::string(kErroNaJanelaDeErro), mrOk);
+    fail(std::runtime_error("primeira falha"));
+    EXPECT_TRUE(user.Done());
+    ASSERT_FALSE(user.Seen().empty());
+    EXPECT_NE(user.Seen().back().find("segunda falha"), std::string::npos);
+}
+
 // What a text comes to when cut: its first `kept` bytes and the mark of the rest.
 std::string cutAt(const std::string& text, size_t kept) {
     const QString mark = QString::fromStdString(std::string(kErroTextoCortado))
@@ -347,7 +370,7 @@ TEST_F(FrameworkErrors, TheAccountingMarkerListsRecordsAndClearsTheInconsistenci
         std::string empresa;
     };
     const std::string today = QDate::currentDate().toString("dd/MM/yyyy").toStdString();
-    for (const Case& c : {Case{0, 2, "<Todas>"}, Case{1, 1, "SUPERMERCADO BOM PREçO LTDA"}}) {
+    for (const Case& c : {Case{0, 2, "<Todas>"}, Case{1, 1, "SUPERMERCADO BOM PREÇO LTDA"}}) {
         SCOPED_TRACE(c.company);
         host().setCurrentCompany(c.company);
         erro->MensagemTecnica = "anterior";
@@ -474,6 +497,75 @@ TEST_F(FrameworkErrors, WindowsSpeakTheDispatchersLanguage) {
     Free(window);
 }
 
+// The caption a window shows for one of its components (or itself), whatever kind it is.
+std::string ShownCaption(TForm& window, const std::string& component) {
+    TComponent* target = component.empty() ? &window : window.FindComponent(component);
+    if (auto* item = dynamic_cast<TMenuItem*>(target)) return item->Caption();
+    if (auto* column = dynamic_cast<TcxGridDBColumn*>(target)) return column->Caption();
+    if (auto* control = dynamic_cast<TControl*>(target)) return control->Caption();
+    ADD_FAILURE() << component << " has no caption to show";
+    return {};
+}
+
+// No window shows a control, a menu item or itself without a caption in any language, although
+// the tables leave some cells empty (the save button and Modifica in Spanish and English, some
+// window captions): an empty cell shows the Portuguese text. The message boxes' words likewise.
+TEST_F(FrameworkErrors, EveryCaptionShowsInEveryLanguage) {
+    TsiLangDispatcher dispatcher(nullptr, "siLangDispatcher_Main");
+    SetMainDispatcher(&dispatcher);
+    struct Window {
+        TForm* form;
+        LanguageTable table;
+    };
+    const std::vector<Window> windows{
+        {Create<TF_EntryGrid5>(&Application::Instance()), resources::EntryGrid5Language()},
+        {Create<TF_DetailGrid5>(&Application::Instance()), resources::DetailGrid5Language()},
+        {Create<TF_Erro>(&Application::Instance(), "F_Erro2"), resources::ErroLanguage()},
+        {Create<TF_ProcessarContabilizacaoInconsistencia>(&Application::Instance()),
+         resources::ProcessarContabilizacaoInconsistenciaLanguage()},
+    };
+    for (int language = 1; language <= 3; ++language) {
+        dispatcher.SetActiveLanguage(language);
+        for (const Window& window : windows) {
+            for (const LanguageTable::Property& p : window.table.properties) {
+                if (p.property != "Caption" || p.texts[0].empty()) continue;
+                SCOPED_TRACE(window.form->Name() + "." + p.component + " in language " +
+                             std::to_string(language));
+                EXPECT_FALSE(ShownCaption(*window.form, p.component).empty());
+            }
+        }
+        for (DialogWord word : {DialogWord::Warning, DialogWord::Error, DialogWord::Information,
+                                DialogWord::Confirmation, DialogWord::Yes, DialogWord::No,
+                                DialogWord::Ok, DialogWord::Cancel, DialogWord::Abort}) {
+            EXPECT_FALSE(DialogText(word).empty()) << "language " << language;
+        }
+    }
+    EXPECT_EQ(dynamic_cast<TF_DetailGrid5&>(*windows[1].form).B_Grava->Caption(), "&Grava");
+    dispatcher.SetActiveLanguage(1);
+    SetMainDispatcher(nullptr);
+    for (const Window& window : windows)
+        Free(window.form);
+}
+
+// A window's design size is its outer size; Qt sizes the area inside the frame, so each window
+// takes the design frame (8 x 27 pixels) off.
+TEST_F(FrameworkErrors, WindowsTakeTheFrameOffTheirOuterSize) {
+    struct Case {
+        TForm* window;
+        int outerWidth, outerHeight;
+    };
+    auto* inconsistencias =
+        Create<TF_ProcessarContabilizacaoInconsistencia>(&Application::Instance());
+    auto* pesquisa5 = Create<TF_PesquisaGlobal5>(&Application::Instance());
+    for (const Case& c : {Case{inconsistencias, 663, 420}, Case{pesquisa5, 522, 399}}) {
+        SCOPED_TRACE(c.window->ClassName());
+        EXPECT_EQ(c.window->ClientWidth(), c.outerWidth - 8);
+        EXPECT_EQ(c.window->ClientHeight(), c.outerHeight - 27);
+    }
+    Free(pesquisa5);
+    Free(inconsistencias);
+}
+
 // Pictures of the two windows as the user sees them, saved for review: in VIRNO_SCREENSHOTS, or
 // in the working directory (the build's tests folder under CTest).
 TEST_F(FrameworkErrors, Screenshots) {
@@ -495,7 +587,7 @@ TEST_F(FrameworkErrors, Screenshots) {
         f.SetModalResult(mrOk);
     });
     user.InWindow("TF_ProcessarContabilizacaoInconsistencia", [&](TForm& f) {
-        save(f, "F_ProcessarContabilizacaoInconsistencia.png", QSize(663, 420));
+        save(f, "F_ProcessarContabilizacaoInconsistencia.png", QSize(655, 393));
         f.SetModalResult(mrOk);
     });
     fail(std::runtime_error(

@@ -1,6 +1,8 @@
 // The three lookup dialogs over a small test table, driven through the seam as a person would.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QTest>
@@ -158,6 +160,8 @@ TEST_F(Pesquisa, SearchesOfVariant5) {
         {"a quoted condition matches literally", Caixa::Identica, Igual, "x' OR '1'='1", 1, 5},
         {"a quoted condition upper-cased", Caixa::Maiuscula, Contendo, "x' or '1'='1", 2, 5},
         {"the markers' text is a word", Caixa::Identica, Finalizado, "/* Clausula WHERE */", 1, 8},
+        {"accented letters raised as the column", Caixa::Maiuscula, Contendo, "cartão de", 1, 2},
+        {"accented letters lowered as the column", Caixa::Minuscula, Iniciado, "CARTÃO DE", 1, 2},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -422,6 +426,43 @@ TEST_F(Pesquisa, Variant2KeepsAMarkersTextInsideTheWord) {
                                         "ORDER BY \"Código\""}));
 }
 
+TEST(LookupColumns, WidthsGiveWayWhereTheyDoNotFit) {
+    const struct {
+        std::vector<int> wanted;
+        int available;
+        std::vector<int> widths;
+    } cases[] = {
+        {{50, 80}, 200, {50, 80}},
+        {{40, 300, 300}, 400, {40, 180, 180}},  // the narrow column keeps its width
+        {{500}, 300, {300}},
+        {{}, 100, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WidthsWithin(c.wanted, c.available), c.widths);
+    }
+}
+
+// A lookup's columns open as wide as their longest value (the Tipo column of the settlement kinds
+// was cut), within the dialog's width.
+TEST_F(Pesquisa, ColumnsOpenWideEnoughForTheirValues) {
+    demo.host().execute("INSERT INTO VIRNO.TESTE_PESQUISA VALUES (13, '" + std::string(38, 'W') +
+                        "')");
+    std::vector<int> widths;
+    int nameWidth = 0;
+    ScriptedUser user;
+    user.InWindow("TF_PesquisaGlobal5", [&](TForm&) {
+        const QFontMetrics cells(dialog5->DBGrid1->Widget()->font());
+        nameWidth = cells.horizontalAdvance(QString(38, 'W'));
+        for (int i = 0; i < dialog5->DBGrid1->Columns().Count(); ++i)
+            widths.push_back(dialog5->DBGrid1->Columns()[i]->Width());
+        dialog5->B_Cancela->Click();
+    });
+    dialog5->Open(kSql, 1, 2, Contendo, true, "");
+    ASSERT_EQ(widths.size(), 2u);
+    EXPECT_GT(widths[1], nameWidth);
+    EXPECT_LE(widths[0] + widths[1], dialog5->ClientWidth());
+}
+
 TEST_F(Pesquisa, Variant2ConfirmsWithEnterInTheGrid) {
     ScriptedUser user;
     user.InWindow("TF_PesquisaGlobal2", [&](TForm&) {
@@ -543,6 +584,7 @@ TEST_F(Pesquisa1, SearchModesFillTheParameter) {
         {&TF_PesquisaGlobal::RadioButton3, "que", 1},    // Finalizado por: no confirmation
         {&TF_PesquisaGlobal::RadioButton1, "o'brien", 2},
         {&TF_PesquisaGlobal::RadioButton1, "x' or '1'='1", 2},
+        {&TF_PesquisaGlobal::RadioButton2, "cartão", 1},  // accented letters raised too
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.word);

@@ -141,6 +141,14 @@ TEST(SettlementKinds, EachPaymentKindAcceptsItsOwn) {
     EXPECT_EQ(TiposBaixaAceitos(TiposBaixa::Todos), "TIPO");
 }
 
+// What a control shows of a field's value: the descriptions' placeholder where it is empty.
+std::string ShownFor(const std::string& control, const std::string& value) {
+    if (!value.empty()) return value;
+    if (control == "dbtxtTipoBaixa") return std::string(kSemTipoBaixa);
+    if (control == "dbtxtEspecieCobranca") return std::string(kSemEspecieCobranca);
+    return value;
+}
+
 TEST_F(Detalhe, EveryControlShowsItsFieldOnEveryRow) {
     struct Binding {
         const char* control;
@@ -167,7 +175,8 @@ TEST_F(Detalhe, EveryControlShowsItsFieldOnEveryRow) {
         for (const Binding& b : bindings) {
             TComponent* control = window->FindComponent(b.control);
             ASSERT_NE(control, nullptr) << b.control;
-            EXPECT_EQ(Shown(control), Value(b.field)) << b.control << " on row " << code;
+            EXPECT_EQ(Shown(control), ShownFor(b.control, Value(b.field)))
+                << b.control << " on row " << code;
         }
         const TcxDBRadioGroup* kind = window->dbrgTipoPgto;
         ASSERT_GE(kind->ItemIndex(), 0) << code;
@@ -176,6 +185,29 @@ TEST_F(Detalhe, EveryControlShowsItsFieldOnEveryRow) {
             << code;
     }
     EXPECT_GT(rows, 1);
+}
+
+// Each label ends a few pixels before the control it names, whatever the face makes of its width.
+TEST_F(Detalhe, LabelsEndAFewPixelsBeforeTheirControls) {
+    TF_FormaPagamentoPDVDetalhe& d = *window;
+    const std::pair<TLabel*, TControl*> labels[] = {
+        {d.Label1, d.dbtxtCodigo},
+        {d.Label2, d.dbedtDescricao},
+        {d.Label3, d.dbrgTipoPgto},
+        {d.Label5, d.dbedtEspecieCobranca},
+        {d.Label6, d.dbedtTipoBaixa},
+        {d.Label7, d.dbedtHistoricoBanc},
+        {d.lblCODIGO_PAGAMENTO_SEFAZ, d.edtCODIGO_PAGAMENTO_SEFAZ},
+        {d.lblDescricaoMeioPagamento, d.dbeDescricaoMeioPagamento},
+        {d.Label13, d.dbeCNPJ},
+    };
+    for (const auto& [label, control] : labels) {
+        SCOPED_TRACE(label->Name());
+        const int gap = control->Left() - (label->Left() + label->Width());
+        EXPECT_GE(gap, 3);
+        EXPECT_LE(gap, 6);
+        EXPECT_GT(label->Width(), 0);
+    }
 }
 
 TEST_F(Detalhe, ChoicesWriteTheirValuesIntoTheRow) {
@@ -486,6 +518,10 @@ TEST_F(Registro, ASavedRecordLeftUntouchedClosesWithoutAQuestion) {
         GoTo(row(), code);
         user.InWindow(kDetalheWindow, [&](TForm& window) {
             EXPECT_FALSE(common::VerificaRegistroAlterado(&row()));
+            // An empty settlement kind shows its description's placeholder, the field kept empty.
+            const bool semTipoBaixa = code == 6 || code == 8 || code == 9 || code == 10;
+            EXPECT_EQ(w().dbtxtTipoBaixa->Text() == kSemTipoBaixa, semTipoBaixa);
+            EXPECT_EQ(row().fieldByName("TIPO_BAIXA").isNull(), semTipoBaixa);
             window.Close();  // the scripted user fails on a question
             EXPECT_FALSE(window.Showing());
         });

@@ -97,6 +97,19 @@ TEST(ScriptParser, AClickMayNameTheButtonOfANavigator) {
     EXPECT_EQ(steps[2].row, 3);
 }
 
+// "click title GRID "COLUMN"" clicks a column's title; a component named title is still clicked.
+TEST(ScriptParser, AClickOnAColumnTitleNamesTheGridAndTheTitle) {
+    const std::vector<Step> steps = ParseScript("click title DBGrid1 \"Descrição\"\nclick title\n");
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].kind, StepKind::ClickTitle);
+    EXPECT_EQ(steps[0].name, "DBGrid1");
+    EXPECT_EQ(steps[0].text, "Descrição");
+    EXPECT_EQ(steps[1].kind, StepKind::Click);
+    EXPECT_EQ(steps[1].name, "title");
+    // The column's title stands in quotes.
+    EXPECT_THROW(ParseScript("click title DBGrid1 Descricao\n"), ScriptError);
+}
+
 TEST(ScriptParser, ABadLineIsRefusedWithItsNumberAndWhatIsWrong) {
     const struct {
         const char* text;

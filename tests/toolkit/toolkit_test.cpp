@@ -219,6 +219,49 @@ TEST_F(Toolkit, AContextMenuShortcutActsFromEveryControl) {
     Free(form);
 }
 
+// A "-" item is a bare line: the styles would draw a separator's text beside it. A language table
+// that writes "-" again, or a caption over it, keeps the item what its caption says.
+TEST_F(Toolkit, ASeparatorIsALineWithoutText) {
+    auto* form = Create<TTestForm>(&Application::Instance());
+    TMenuItem* separator = form->menu->Add("N1", "-");
+    for (const char* caption : {"-", "&Outro", "-"}) {
+        SCOPED_TRACE(caption);
+        separator->SetCaption(caption);
+        const bool isLine = std::string(caption) == "-";
+        EXPECT_EQ(separator->Action()->isSeparator(), isLine);
+        EXPECT_EQ(separator->Action()->text().isEmpty(), isLine);
+    }
+    Free(form);
+}
+
+// A failure inside a window that the handler shows reaches the handler as well (no plain box);
+// a handler whose own windows keep failing ends in the plain box, once deep enough.
+TEST_F(Toolkit, AFailureInAWindowTheHandlerShowsReachesTheHandler) {
+    std::vector<std::string> handled;
+    Application::Instance().SetOnException([&](TComponent*, const std::exception& e) {
+        handled.push_back(e.what());
+        auto* window = Create<TTestForm>(&Application::Instance());
+        window->ShowModal();
+        Free(window);
+    });
+    const auto failInside = [](const char* text) {
+        return [text](TForm& window) {
+            auto& shown = dynamic_cast<TTestForm&>(window);
+            Application::Instance().Dispatch(shown.sair,
+                                             [text] { throw std::runtime_error(text); });
+            shown.sair->Click();
+        };
+    };
+    ScriptedUser user;
+    user.InWindow("TTestForm", failInside("second"));
+    user.InWindow("TTestForm", failInside("third"));
+    user.Answer("third", mrOk);
+    Application::Instance().Dispatch(nullptr, [] { throw std::runtime_error("first"); });
+    EXPECT_TRUE(user.Done());
+    EXPECT_EQ(handled, (std::vector<std::string>{"first", "second"}));
+    Application::Instance().SetOnException(nullptr);
+}
+
 TEST_F(Toolkit, TheSilentAbortShowsNothingAndOtherErrorsReachTheHandler) {
     std::vector<std::string> handled;
     Application::Instance().SetOnException([&](TComponent* sender, const std::exception& e) {
@@ -264,7 +307,8 @@ TEST_F(Toolkit, MessageBoxesSpeakTheActiveLanguage) {
     dispatcher.SetActiveLanguage(1);
 }
 
-// Every caption a message box can carry, in each language, as the framework's table gives them.
+// Every caption a message box can carry, in each language, as the framework's table gives them;
+// a cell the table leaves empty (Spanish) shows the Portuguese word.
 TEST_F(Toolkit, MessageBoxCaptionsAreTheLanguageTablesWords) {
     const struct {
         int language;
@@ -274,7 +318,9 @@ TEST_F(Toolkit, MessageBoxCaptionsAreTheLanguageTablesWords) {
         {1,
          {"Advertência", "Erro", "Informação", "Confirmação"},
          {"&Sim", "&Não", "OK", "Cancela", "&Aborta"}},
-        {2, {"", "Error", "Informacíon", ""}, {"&Si", "&No", "OK", "Cancela", ""}},
+        {2,
+         {"Advertência", "Error", "Informacíon", "Confirmação"},
+         {"&Si", "&No", "OK", "Cancela", "&Aborta"}},
         {3,
          {"Warning", "Error", "Information", "Confirm"},
          {"&Yes", "&No", "OK", "Cancel", "&Abort"}},

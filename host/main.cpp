@@ -3,12 +3,7 @@
 // a small main window, for a picture, or under an automation script.
 #include <dlfcn.h>
 
-#include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <cerrno>
 #include <cstdint>
@@ -22,6 +17,7 @@
 
 #include "db/session.h"
 #include "engine/server_address.h"
+#include "host/main_window.h"
 #include "host/options.h"
 #include "host/script.h"
 #include "host/script_runner.h"
@@ -86,27 +82,6 @@ void closeModuleWindows() {
     }
     QCoreApplication::processEvents();
 }
-
-// The main window of a modeless run: its menu opens the catalogue; closing it ends the program.
-class MainWindow : public QMainWindow {
-  public:
-    MainWindow(const std::string& database, const std::string& user, std::function<void()> open) {
-        setWindowTitle("VIRNO");
-        QMenu* menu = menuBar()->addMenu("&Cadastros");
-        QAction* action = menu->addAction("Forma de Pagamento");
-        QObject::connect(action, &QAction::triggered, this, [open = std::move(open)] { open(); });
-        auto* label = new QLabel(toolkit::qs("Banco de dados: " + database + "\nUsuário: " + user));
-        label->setMargin(12);
-        setCentralWidget(label);
-        resize(480, 140);
-    }
-
-  protected:
-    void closeEvent(QCloseEvent* event) override {
-        QMainWindow::closeEvent(event);
-        QCoreApplication::quit();
-    }
-};
 
 // Reads the script; a bad line is reported with its number.
 bool readScript(const std::string& file, std::vector<host::Step>& steps) {
@@ -357,7 +332,7 @@ int main(int argc, char** argv) {
                 code = 1;
             }
         } else {
-            MainWindow window(database, options.user, [&] {
+            host::MainWindow window(database, options.user, [&] {
                 try {
                     plugin.open(0, 0);
                 } catch (const std::exception& error) {

@@ -201,7 +201,7 @@ bool ExisteCaixaAbertoPDV(double empresa) {
     std::string message;
     bool goOn = true;
     {
-        toolkit::WaitCursor wait(toolkit::TScreenCursor::HourGlass);
+        toolkit::WaitCursor wait(toolkit::TScreenCursor::HourGlass, kAguardandoPdvs);
         const std::vector<Register> registers = registersToExamine(empresa);
         StatusRequests statuses(registers);
         for (size_t i = 0; i < registers.size() && goOn; ++i) {

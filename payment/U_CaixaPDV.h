@@ -45,6 +45,9 @@ inline constexpr std::chrono::seconds kTempoLimitePadrao{10};
 inline constexpr std::chrono::seconds kMenorTempoLimite{1};
 inline constexpr std::chrono::seconds kMaiorTempoLimite{300};
 
+// What the program waits for while the guard asks the registers, for a host that shows it.
+inline constexpr const char* kAguardandoPdvs = "Consultando os PDVs...";
+
 // How many registers' web services are asked at the same time.
 inline constexpr int kConcurrentCalls = 16;
 

@@ -108,6 +108,14 @@ class Application : public TComponent {
     // Frees a window once control is back in the message loop (unless it is gone by then).
     void ReleaseLater(TForm* form);
 
+    // Who hears what the program waits for (a host's status bar); null for nobody. NotifyBusy
+    // tells it, an empty text when the wait is over.
+    using BusyListener = std::function<void(const std::string& waitingFor)>;
+    void SetBusyListener(BusyListener listener) { busyListener_ = std::move(listener); }
+    void NotifyBusy(const std::string& waitingFor) {
+        if (busyListener_) busyListener_(waitingFor);
+    }
+
   private:
     Application();
     struct OwnedHandler {
@@ -119,6 +127,7 @@ class Application : public TComponent {
     UserDriver* driver_ = nullptr;
     std::unique_ptr<QWidget> handle_;
     int handlerDepth_ = 0;  // handlers running, one inside a window of the other
+    BusyListener busyListener_;
 };
 
 // The screen's cursor: default, hourglass or database wait.
@@ -128,13 +137,25 @@ class Screen {
     static TScreenCursor Cursor();
 };
 
-// Sets the wait cursor and puts the default back when it goes out of scope.
+// Sets the wait cursor and puts the default back when it goes out of scope; with a text, tells
+// the application's busy listener what the program waits for meanwhile (and an empty text at the
+// end).
 class WaitCursor {
   public:
-    explicit WaitCursor(TScreenCursor cursor = TScreenCursor::SQLWait) {
+    explicit WaitCursor(TScreenCursor cursor = TScreenCursor::SQLWait, std::string waitingFor = {})
+        : told_(!waitingFor.empty()) {
         Screen::SetCursor(cursor);
+        if (told_) Application::Instance().NotifyBusy(waitingFor);
     }
-    ~WaitCursor() { Screen::SetCursor(TScreenCursor::Default); }
+    ~WaitCursor() {
+        Screen::SetCursor(TScreenCursor::Default);
+        if (told_) Application::Instance().NotifyBusy({});
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+  private:
+    bool told_;
 };
 
 namespace Clipboard {

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -1042,6 +1043,28 @@ void TDBMemo::DataChanged() {
 // ---------------------------------------------------------------------------------------------
 // TDBNavigator
 
+namespace {
+
+// A navigator button's picture: a bold plus or minus, 16 pixels square, black, and a mid grey
+// one for the disabled button that stays readable on the dialog's face.
+QIcon NavigatorGlyph(TNavigateBtn which) {
+    constexpr int kSize = 16;
+    QIcon icon;
+    for (const auto& [mode, colour] : {std::pair{QIcon::Normal, QColor(Qt::black)},
+                                       std::pair{QIcon::Disabled, QColor(128, 128, 128)}}) {
+        QPixmap glyph(kSize, kSize);
+        glyph.fill(Qt::transparent);
+        QPainter painter(&glyph);
+        painter.fillRect(3, 7, 10, 2, colour);
+        if (which == TNavigateBtn::Insert) painter.fillRect(7, 3, 2, 10, colour);
+        painter.end();
+        icon.addPixmap(glyph, mode);
+    }
+    return icon;
+}
+
+}  // namespace
+
 TDBNavigator::TDBNavigator(TComponent* owner, TControl* parent, std::string name)
     : TControl(owner, parent, std::move(name), new QFrame(parentWidget(parent))) {
     auto* row = new QHBoxLayout(Widget());
@@ -1049,7 +1072,10 @@ TDBNavigator::TDBNavigator(TComponent* owner, TControl* parent, std::string name
     row->setSpacing(0);
     const auto makeButton = [&](const char* text, const char* hint, TNavigateBtn which) {
         auto* button = new QToolButton(Widget());
-        button->setText(QString::fromUtf8(text));
+        button->setText(QString::fromUtf8(text));  // the name; the picture shows
+        button->setIcon(NavigatorGlyph(which));
+        button->setIconSize(QSize(16, 16));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setToolTip(QString::fromUtf8(hint));
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);

@@ -225,8 +225,11 @@ void TDBCtrlGrid::KeepCurrentShown() {
     top_ = std::clamp(top_, 0, std::max(rows - rowCount_, 0));
     QScrollBar* bar = area_->bar;
     const QSignalBlocker quiet(bar);
+    // One step a row, the thumb one row's share of the track: it reads as the current row's
+    // place among the rows (a thumb as long as the panels shown would fill the track whenever the
+    // rows fit, and its short groove would look like the thumb, at the wrong end).
     bar->setRange(0, std::max(rows - 1, 0));
-    bar->setPageStep(rowCount_);
+    bar->setPageStep(1);
     bar->setValue(std::max(current, 0));
 }
 

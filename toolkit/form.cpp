@@ -1,7 +1,9 @@
 #include "toolkit/form.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
@@ -70,6 +72,19 @@ char characterOf(const QKeyEvent& event) {
     return 0;
 }
 
+// A button that had the mouse over it when its window lost the mouse to another window (a click
+// that opened or closed a window) keeps drawing itself hovered until the mouse comes back: drops
+// that state from every button the mouse is not over.
+void ForgetStaleHover(QWidget* window) {
+    const QPoint mouse = QCursor::pos();
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->testAttribute(Qt::WA_UnderMouse)) continue;
+        if (button->rect().contains(button->mapFromGlobal(mouse))) continue;
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        button->update();
+    }
+}
+
 }  // namespace
 
 // The Qt window of a form: passes close, activation, keys and resizing to it.
@@ -87,7 +102,13 @@ class FormWindow : public QWidget {
     }
     void changeEvent(QEvent* event) override {
         QWidget::changeEvent(event);
-        if (event->type() == QEvent::ActivationChange && isActiveWindow()) form->Activated();
+        if (event->type() != QEvent::ActivationChange) return;
+        ForgetStaleHover(this);
+        if (isActiveWindow()) form->Activated();
+    }
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        ForgetStaleHover(this);
     }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);

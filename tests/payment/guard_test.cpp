@@ -79,7 +79,13 @@ const char* const kOffline =
 
 TEST_F(Guard, AllClosedAndAnsweringLetsChangesThrough) {
     ScriptedUser user;  // no message at all
+    // The host hears what the guard waits for, and when the wait is over.
+    std::vector<std::string> notices;
+    toolkit::Application::Instance().SetBusyListener(
+        [&notices](const std::string& waitingFor) { notices.push_back(waitingFor); });
     EXPECT_FALSE(ExisteCaixaAbertoPDV(0));
+    toolkit::Application::Instance().SetBusyListener(nullptr);
+    EXPECT_EQ(notices, (std::vector<std::string>{kAguardandoPdvs, ""}));
     demo.host().execute("DELETE VIRNO_PDV.CUPOM");
     EXPECT_FALSE(ExisteCaixaAbertoPDV(0));  // no register that sold: nothing to examine
 }

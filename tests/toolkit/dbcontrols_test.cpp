@@ -436,6 +436,26 @@ TEST_F(DataBound, ControlsForgetADataSourceThatGoesFirst) {
 
 // The filter dialog's criteria: an in-memory table edited through combo boxes, edits and the
 // navigator.
+// The navigator's buttons show pictures of a tool button's size, and a disabled one stays
+// readable: a grey glyph, not a faint one.
+TEST_F(DataBound, TheNavigatorsButtonsShowReadablePictures) {
+    auto* navigator = new TDBNavigator(form, form, "DBNavigator1");
+    navigator->SetFlat(true);
+    for (TNavigateBtn which : {TNavigateBtn::Insert, TNavigateBtn::Delete}) {
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            const QImage glyph = navigator->Button(which)->icon().pixmap(16, 16, mode).toImage();
+            int dark = 0;
+            for (int y = 0; y < glyph.height(); ++y) {
+                for (int x = 0; x < glyph.width(); ++x) {
+                    const QRgb pixel = glyph.pixel(x, y);
+                    if (qAlpha(pixel) > 200 && qGray(pixel) <= 160) ++dark;
+                }
+            }
+            EXPECT_GE(dark, which == TNavigateBtn::Insert ? 36 : 20) << static_cast<int>(mode);
+        }
+    }
+}
+
 TEST_F(DataBound, TheNavigatorInsertsAfterWritingPendingTextsAndDeletesWithoutAsking) {
     query.sql().assign({"select  rpad(' ',2) conector, ", "           rpad(' ',30) campo,",
                         "           rpad(' ',15) operador,", "           rpad(' ',40) valor1,",

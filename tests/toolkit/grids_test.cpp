@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <filesystem>
 
@@ -404,6 +406,25 @@ TEST_F(GridData, TheControlGridHasAPanelPerRowWithItsControlsInTheCurrentOne) {
     EXPECT_EQ(grid->PanelWidth(), 300);
     EXPECT_EQ(tops(), (std::vector<int>{0, 29, 58, 87, -1, -1}));
     EXPECT_EQ(editTop(), 4);
+    // The scroll bar's thumb follows the current row: one row's share of the track, at the top
+    // on the first row, at the bottom on the last.
+    auto* bar = grid->Widget()->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    const auto thumb = [bar] {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                            QStyle::SC_ScrollBarSlider, bar);
+    };
+    const QRect firstRowThumb = thumb();
+    EXPECT_LT(firstRowThumb.height(), bar->height() / 3);
 
     const QPoint third = grid->PanelRect(2).center();
     QWidget* panels = grid->Widget()->childAt(third);
@@ -416,6 +437,12 @@ TEST_F(GridData, TheControlGridHasAPanelPerRowWithItsControlsInTheCurrentOne) {
     settle();
     EXPECT_EQ(tops(), (std::vector<int>{-1, -1, 0, 29, 58, 87}));
     EXPECT_EQ(editTop(), 87 + 4);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(thumb().top(), bar->height() / 2);
+    query.first();
+    settle();
+    EXPECT_EQ(bar->value(), bar->minimum());
+    EXPECT_EQ(thumb(), firstRowThumb);
 }
 
 TEST(GridFormat, NumbersAreWrittenByTheirDisplayFormat) {

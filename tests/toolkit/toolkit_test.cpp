@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -260,6 +261,24 @@ TEST_F(Toolkit, AFailureInAWindowTheHandlerShowsReachesTheHandler) {
     EXPECT_TRUE(user.Done());
     EXPECT_EQ(handled, (std::vector<std::string>{"first", "second"}));
     Application::Instance().SetOnException(nullptr);
+}
+
+// A button that had the mouse when its window went (a click on Grava closes the record window)
+// is not drawn hovered when the window shows again with the mouse elsewhere.
+TEST_F(Toolkit, AButtonIsNotDrawnHoveredOnceTheMouseIsElsewhere) {
+    auto* form = Create<TTestForm>(&Application::Instance());
+    form->Show();
+    QWidget* button = form->sair->Widget();
+    QCursor::setPos(button->mapToGlobal(button->rect().center()));
+    button->setAttribute(Qt::WA_UnderMouse, true);
+    form->Hide();
+    form->Show();
+    EXPECT_TRUE(button->testAttribute(Qt::WA_UnderMouse));  // the mouse is still over it
+    QCursor::setPos(button->mapToGlobal(QPoint(-300, -300)));
+    form->Hide();
+    form->Show();
+    EXPECT_FALSE(button->testAttribute(Qt::WA_UnderMouse));
+    Free(form);
 }
 
 TEST_F(Toolkit, TheSilentAbortShowsNothingAndOtherErrorsReachTheHandler) {

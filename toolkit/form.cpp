@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QScreen>
 #include <algorithm>
@@ -198,6 +199,10 @@ TForm::TForm(TComponent* owner, std::string name)
 TForm::~TForm() {
     if (loop_) loop_->quit();
     if (keyFilter_) QApplication::instance()->removeEventFilter(keyFilter_);
+    // The style keeps pictures of what it drew, keyed by each control's own palette: a window's
+    // coloured controls leave pictures that nothing draws again once it is gone, and the cache
+    // would hold them up to its limit (some megabytes). Whatever still shows draws its own anew.
+    QPixmapCache::clear();
 }
 
 void TForm::AfterConstruction() {

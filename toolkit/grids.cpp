@@ -31,7 +31,17 @@ GridLink::GridLink(db::DataSource* source, db::DataLink* target)
 
 void GridLink::Orphan(GridLink* link) {
     link->target_ = nullptr;
+    if (!link->source_) {
+        delete link;
+        return;
+    }
     Orphans().emplace_back(link);
+}
+
+// The source goes: a cut link goes with it; a link still of a grid waits for the grid to cut it.
+void GridLink::dataSourceDestroyed() {
+    source_ = nullptr;
+    if (!target_) FreeOrphan();
 }
 
 void GridLink::activeChanged() {
@@ -66,6 +76,11 @@ std::vector<std::unique_ptr<GridLink>>& GridLink::Orphans() {
 // The source speaks, so it is there: leave it. Frees this link; nothing may follow.
 void GridLink::Leave() {
     source_->removeLink(this);
+    FreeOrphan();
+}
+
+// Frees this cut link; nothing may follow.
+void GridLink::FreeOrphan() {
     auto& orphans = Orphans();
     const auto it = std::find_if(orphans.begin(), orphans.end(),
                                  [this](const auto& link) { return link.get() == this; });

@@ -26,25 +26,30 @@ void dispatch(TComponent* sender, const std::function<void()>& handler);
 bool isNumeric(db::FieldKind kind);
 
 // The link through which a grid hears its data source. A grid may go before or after its data
-// source (a window's data sources often go first, without telling their controls): the grid's
-// link then stays with the source and leaves it the next time the source speaks, never touching a
-// source that may be gone.
+// source (a window's data sources, its members, go before its controls): a link cut from its grid
+// stays with the source and leaves it the next time the source speaks, or goes with the source;
+// a link whose source went first goes when its grid cuts it. No link outlives both.
 class GridLink final : public db::DataLink {
   public:
     // Joins `source` at once; what it tells goes to `target`.
     GridLink(db::DataSource* source, db::DataLink* target);
 
     // Cuts the link from its grid: it tells nothing more and frees itself when the source next
-    // speaks. The link belongs to no one but the source's side from then on.
+    // speaks or goes (at once when the source is gone already). The link belongs to no one but
+    // the source's side from then on.
     static void Orphan(GridLink* link);
+    // How many cut links wait for their sources.
+    static size_t OrphanCount() { return Orphans().size(); }
 
     void activeChanged() override;
     void dataSetChanged() override;
     void recordChanged(db::Field* field) override;
     void stateChanged() override;
+    void dataSourceDestroyed() override;
 
   private:
     static std::vector<std::unique_ptr<GridLink>>& Orphans();
+    void FreeOrphan();
     void Relay(const std::function<void(db::DataLink&)>& tell);
     void Leave();
 

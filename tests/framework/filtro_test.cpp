@@ -6,6 +6,11 @@
 #include <QDir>
 #include <QTest>
 #include <QToolButton>
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the bytes the heap holds (its runtime exports it; GCC ships no
+// header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #include <algorithm>
 #include <functional>
 
@@ -377,6 +382,32 @@ TEST_F(Filtro, EscCancelsTheDialog) {
     EXPECT_FALSE(aberto);
     EXPECT_EQ(sql(), antes);
     EXPECT_EQ(remembered(), lembrados);
+}
+
+// Opening and cancelling the filter many times leaves little behind once the dialogs are gone:
+// the style's pictures of each dialog's controls go with it (73 KB an opening before, held by
+// Qt's pixmap cache up to its limit); what stays, about 3 KB an opening, are the names of those
+// pictures, which Qt's cache keeps after it is cleared.
+TEST_F(Filtro, OpeningsLeaveNoMemoryBehind) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "counts the heap through the address sanitizer";
+#else
+    open(kListaTeste);
+    const auto openAndCancel = [this] {
+        filter([](TF_FiltroGlobal2&) {}, Fim::Cancela);
+        QApplication::processEvents();  // the dialog is freed from the event loop
+    };
+    for (int i = 0; i < 20; ++i)  // what the first openings load for good (fonts, statements)
+        openAndCancel();
+    const auto before = static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+    constexpr int kOpenings = 100;
+    for (int i = 0; i < kOpenings; ++i)
+        openAndCancel();
+    const auto after = static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+    constexpr std::int64_t kMostBytesAnOpening = 5000;
+    EXPECT_LT(after - before, kOpenings * kMostBytesAnOpening)
+        << (after - before) / kOpenings << " bytes an opening";
+#endif
 }
 
 // A marker on the statement's first line is the caller's text, not a marker: the filter writes

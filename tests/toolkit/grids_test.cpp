@@ -19,6 +19,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
 #include "toolkit/grids.h"
+#include "toolkit/grids_p.h"
 
 namespace virno::toolkit {
 namespace {
@@ -384,6 +385,24 @@ TEST_F(GridData, TheTableViewShowsItsColumnsCountsItsRowsAndHearsDoubleClicks) {
     EXPECT_EQ(doubleClicks, 1);
     EXPECT_EQ(query.recNo(), 4);
     EXPECT_EQ(query.state(), db::DataSetState::Browse);
+}
+
+// A grid's link to its data source goes with the last of the two, whichever goes first: a
+// window's data sources (its members) go before its controls, and a link kept for a source that
+// is gone would stay for the life of the program, one more each time such a window closes.
+TEST_F(GridData, AGridsLinkGoesWithTheLastOfTheGridAndItsSource) {
+    const size_t waiting = griddetail::GridLink::OrphanCount();
+    for (const bool sourceFirst : {true, false}) {
+        SCOPED_TRACE(sourceFirst ? "the source first" : "the grid first");
+        auto own = std::make_unique<db::DataSource>(&query);
+        auto* grid = new TDBGrid(form, form, "DBGridProprio");
+        grid->SetDataSource(own.get());
+        if (sourceFirst) own.reset();
+        delete grid;
+        EXPECT_EQ(griddetail::GridLink::OrphanCount(), waiting + (sourceFirst ? 0 : 1));
+        own.reset();
+        EXPECT_EQ(griddetail::GridLink::OrphanCount(), waiting);
+    }
 }
 
 TEST_F(GridData, TheControlGridHasAPanelPerRowWithItsControlsInTheCurrentOne) {

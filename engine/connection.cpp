@@ -72,7 +72,7 @@ bool endsTransaction(const Translation& tr) {
 // Opening
 
 std::unique_ptr<Connection> Connection::open(const std::string& path, bool mustExist) {
-    if (isServerUri(path)) return openServer(path);
+    if (isServerAddress(path)) return openServer(path);
     std::unique_ptr<Connection> connection(new Connection());
     connection->driver_ = SqliteDriver::open(path, mustExist, *connection);
     connection->path_ = path;
@@ -94,10 +94,6 @@ std::unique_ptr<Connection> Connection::openServer(const std::string& uri,
     connection->userName_ = asciiUpper(connection->driver_->serverUser());
     connection->setBusyTimeout(kDefaultBusyTimeout);
     return connection;
-}
-
-bool Connection::isServerUri(std::string_view name) {
-    return isServerAddress(name);
 }
 
 Connection::~Connection() = default;

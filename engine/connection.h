@@ -90,8 +90,6 @@ class Connection {
     // database the server does not have.
     static std::unique_ptr<Connection> openServer(const std::string& uri,
                                                   const std::string& password = {});
-    // Whether a database name is a server's URI rather than a file's path.
-    static bool isServerUri(std::string_view name);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

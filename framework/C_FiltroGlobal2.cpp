@@ -417,7 +417,7 @@ void TF_FiltroGlobal2::Filtro(db::Query& list) {
             FiltroAplicado = false;
             if (ShowModal() != mrOk) return;
             Q_Criterio.first();  // posts the row being edited, with what is typed in it
-            std::optional<db::ListStatement> filtro;
+            db::ListStatement filtro;
             try {
                 filtro = AplicaCriterios(statement, list);
             } catch (const CriterioInvalido& error) {
@@ -428,12 +428,12 @@ void TF_FiltroGlobal2::Filtro(db::Query& list) {
                                                    {mrOk});
                 Abort();
             }
-            std::vector<std::string> teste = filtro->linesWithoutOrder();
+            std::vector<std::string> teste = filtro.linesWithoutOrder();
             teste.push_back(Texto(Q_Criterio.isEmpty() ? kTesteSemCriterios : kTesteComCriterios));
             QryTeste.sql().assign(std::move(teste));
             AtribuiParametros(QryTeste);
             if (!TestaSql(QryTeste)) return RecusaCriterios(MotivoTeste);
-            list.setListStatement(std::move(*filtro));
+            list.setListStatement(std::move(filtro));
             AtribuiParametros(list);
             list.open();
             FiltroAplicado = true;

@@ -3,6 +3,7 @@
 #include "engine/cleanup.h"
 #include "engine/error.h"
 #include "engine/errors.h"
+#include "engine/server_address.h"
 
 namespace virno::suitedb {
 
@@ -74,7 +75,7 @@ bool holdsSchema(engine::Connection& connection, const std::string& path) {
 
 std::unique_ptr<engine::Connection> open(const std::string& path, OpenMode mode,
                                          const std::string& password) {
-    auto connection = engine::Connection::isServerUri(path)
+    auto connection = engine::isServerAddress(path)
                           ? engine::Connection::openServer(path, password)
                           : engine::Connection::open(path, mode == OpenMode::Existing);
     // A server holds the routines itself (see createSchema).

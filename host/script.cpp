@@ -388,6 +388,7 @@ constexpr StepSyntax kSteps[] = {
     {"expect sql", StepKind::ExpectSql, readStatementAndValue},
     {"expect save", StepKind::ExpectSave, readFileName},
     {"expect file", StepKind::ExpectFile, readFileName},
+    {"expect picture", StepKind::ExpectPicture, readFileName},
 };
 
 const StepSyntax* syntaxOf(const std::string& words) {
@@ -407,10 +408,11 @@ std::string takeStepWords(std::vector<Token>& tokens, int number) {
     tokens.erase(tokens.begin());
     if (words != "expect") return words;
     if (tokens.empty() || tokens.front().quoted) {
-        throw ScriptError(number,
-                          "\"expect\" needs what to expect: window, message, text, "
-                          "rows, cell, sql, or a state (enabled, disabled, readonly, "
-                          "editable, visible, hidden, focused)");
+        throw ScriptError(
+            number,
+            "\"expect\" needs what to expect: window, message, text, "
+            "rows, cell, sql, save, file, picture, or a state (enabled, disabled, readonly, "
+            "editable, visible, hidden, focused)");
     }
     words += ' ';
     words += lower(tokens.front().text);
@@ -433,9 +435,10 @@ Step parseLine(std::vector<Token> tokens, int number) {
         step.state = *stateOf(words.substr(7));
         readComponent(r, step);
     } else if (words.starts_with("expect ")) {
-        throw ScriptError(number, "unknown expectation \"" + words +
-                                      "\" (window, message, text, rows, cell, sql, enabled, "
-                                      "disabled, readonly, editable, visible, hidden, focused)");
+        throw ScriptError(
+            number, "unknown expectation \"" + words +
+                        "\" (window, message, text, rows, cell, sql, save, file, picture, enabled, "
+                        "disabled, readonly, editable, visible, hidden, focused)");
     } else {
         throw ScriptError(number, "unknown step \"" + written +
                                       "\" (open, click, dblclick, key, focus, type, choose, row, "

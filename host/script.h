@@ -28,6 +28,7 @@ enum class StepKind {
     ExpectSql,      // expect sql "statement" "text"
     ExpectSave,     // expect save "file"
     ExpectFile,     // expect file "file"
+    ExpectPicture,  // expect picture "file"
     Sql,            // sql "statement"
     Screenshot,     // screenshot FILE
     Close,          // close

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QHeaderView>
+#include <QImage>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "host/picture_check.h"
 #include "host/user_input.h"
 #include "toolkit/controls.h"
 #include "toolkit/dbcontrols.h"
@@ -300,6 +302,16 @@ void finishPendingWork() {
     }
 }
 
+// Writes a picture as PNG, making its folders as needed.
+void savePicture(const QImage& picture, const std::string& file) {
+    const std::filesystem::path path(file);
+    std::error_code ignored;  // a folder that cannot be made shows as the save failing
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+    if (!picture.save(qs(file), "PNG")) {
+        throw StepFailure{"a picture written to " + file, "it could not be written"};
+    }
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(std::vector<Step> steps, RunnerContext context)
@@ -488,6 +500,7 @@ ScriptRunner::StepAction ScriptRunner::ActionFor(StepKind kind) {
         case StepKind::ExpectSql:      return &ScriptRunner::ExpectSql;
         case StepKind::ExpectSave:     return &ScriptRunner::ExpectSave;
         case StepKind::ExpectFile:     return &ScriptRunner::ExpectFile;
+        case StepKind::ExpectPicture:  return &ScriptRunner::ExpectPicture;
         case StepKind::Sql:            return &ScriptRunner::RunSql;
         case StepKind::Screenshot:     return &ScriptRunner::SaveScreenshot;
         case StepKind::Close:          return &ScriptRunner::CloseWindow;
@@ -756,18 +769,16 @@ void ScriptRunner::RunSql(const Step& step) {
     Database().execute(step.text);
 }
 
-// A picture of the active window as a display shows it, once its pending work is done; the
-// folders of the file are made as needed.
-void ScriptRunner::SaveScreenshot(const Step& step) {
+// The active window's picture as a display shows it, once its pending work is done.
+QImage ScriptRunner::ActiveWindowPicture() const {
     finishPendingWork();
     QWidget* window = ActiveForm() ? ActiveForm()->Widget() : QApplication::activeWindow();
     if (!window) throw StepFailure{"an active window to picture", "none"};
-    const std::filesystem::path file(step.text);
-    std::error_code ignored;  // a folder that cannot be made shows as the save failing
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
-    if (!window->grab().save(qs(step.text), "PNG")) {
-        throw StepFailure{"a picture written to " + step.text, "it could not be written"};
-    }
+    return window->grab().toImage();
+}
+
+void ScriptRunner::SaveScreenshot(const Step& step) {
+    savePicture(ActiveWindowPicture(), step.text);
 }
 
 void ScriptRunner::CloseWindow(const Step&) {
@@ -803,6 +814,26 @@ void ScriptRunner::ExpectFile(const Step& step) {
     const auto size = std::filesystem::file_size(step.text, error);
     if (error) throw StepFailure{"the file " + QuotedText(step.text), "no such file"};
     if (size == 0) throw StepFailure{"the file " + QuotedText(step.text), "an empty file"};
+}
+
+// The window's picture goes to taken/ under the current folder whatever the outcome, so that a
+// changed window's new picture is there to be looked at and approved.
+void ScriptRunner::ExpectPicture(const Step& step) {
+    const QImage taken = ActiveWindowPicture();
+    const std::string takenFile =
+        (std::filesystem::path(kTakenPicturesFolder) / std::filesystem::path(step.text).filename())
+            .string();
+    savePicture(taken, takenFile);
+    const std::string expected = "the window as in " + QuotedText(step.text);
+    QImage approved;
+    if (!approved.load(qs(step.text))) {
+        throw StepFailure{expected, "no picture there; the window's is " + QuotedText(takenFile)};
+    }
+    const PictureDifference difference = ComparePictures(approved, taken);
+    if (!difference.WithinTolerance()) {
+        throw StepFailure{expected, difference.Describe(approved, taken) + "; the window's is " +
+                                        QuotedText(takenFile)};
+    }
 }
 
 void ScriptRunner::ExpectText(const Step& step) {

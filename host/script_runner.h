@@ -17,6 +17,7 @@
 #include "toolkit/form.h"
 
 class QAbstractItemView;
+class QImage;
 
 namespace virno::host {
 
@@ -85,6 +86,7 @@ class ScriptRunner : public toolkit::UserDriver {
     void ExpectSql(const Step& step);
     void ExpectSave(const Step& step);
     void ExpectFile(const Step& step);
+    void ExpectPicture(const Step& step);
 
     // What the steps act on. Each throws StepFailure when it is not there.
     toolkit::TForm& ActiveWindow() const;
@@ -94,6 +96,7 @@ class ScriptRunner : public toolkit::UserDriver {
     ControlStates StatesNamed(const Step& step) const;
     std::string StateFound(const Step& step, const ControlStates& states) const;
     QWidget* FocusTarget() const;
+    QImage ActiveWindowPicture() const;
     engine::Connection& Database() const;
     void TypeText(const std::string& text) const;
 

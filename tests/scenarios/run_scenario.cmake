@@ -75,7 +75,20 @@ set(plugin)
 if(DEFINED PLUGIN)
   set(plugin --plugin ${PLUGIN})
 endif()
-set(command ${HOST} --db ${host_database} ${plugin} --script ${SCRIPT})
+# -DLANGUAGE=N runs the host in that language (1 Portuguese, 2 Spanish, 3 English).
+set(language)
+if(DEFINED LANGUAGE)
+  set(language --language ${LANGUAGE})
+endif()
+# -DPICTURES=DIR copies the approved pictures of DIR to approved/ in the working folder, where the
+# scenario's `expect picture` steps find them.
+if(DEFINED PICTURES)
+  file(GLOB approved ${PICTURES}/*.png)
+  if(approved)
+    file(COPY ${approved} DESTINATION ${WORK}/approved)
+  endif()
+endif()
+set(command ${HOST} --db ${host_database} ${plugin} ${language} --script ${SCRIPT})
 
 string(REGEX MATCH "\n# *pos-sim:([^\n]*)" simulated "\n${text}")
 if(simulated)

@@ -2,7 +2,10 @@
 // boxes, grids, and what a failure leaves behind.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -285,6 +288,37 @@ TEST_F(ScriptRunnerTest, FileDialogsAreAnsweredByExpectSave) {
     EXPECT_NE(report.str().find("found:    the file dialog \"Salvar\""), std::string::npos)
         << report.str();
     EXPECT_EQ(outcome.resposta, "cancelado");
+}
+
+// `expect picture` compares the window with its approved picture and leaves the window's own under
+// taken/ in the current folder: missing, then approved by a copy, then a changed window.
+TEST_F(ScriptRunnerTest, PicturesAreComparedWithTheirApprovedOnes) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    const std::string step = "expect picture \"aprovadas/teste.png\"\n";
+
+    EXPECT_FALSE(run("open modal\n" + step + "click B_Ok\n"));
+    EXPECT_NE(report.str().find("found:    no picture there; the window's is \"taken/teste.png\""),
+              std::string::npos)
+        << report.str();
+    QDir().mkdir("aprovadas");
+    ASSERT_TRUE(QFile::copy("taken/teste.png", "aprovadas/teste.png"));
+
+    report.str("");
+    EXPECT_TRUE(run("open modal\n" + step + "click B_Ok\n")) << report.str();
+
+    report.str("");
+    EXPECT_FALSE(
+        run("open modal\ntype edtNome \"Um nome bem mais longo\"\nchoose cbTipo "
+            "\"Cartão\"\n" +
+            step + "click B_Ok\n"));
+    EXPECT_NE(report.str().find("test.vsc:4: step failed"), std::string::npos) << report.str();
+    EXPECT_NE(report.str().find("% of the pixels differ, within "), std::string::npos)
+        << report.str();
+    EXPECT_NE(QImage("taken/teste.png"), QImage("aprovadas/teste.png"));
 }
 
 TEST_F(ScriptRunnerTest, AnErrorOfAStepStopsTheScript) {

@@ -2,6 +2,8 @@
 
 #include "framework/C_DetailGrid5.h"
 #include "framework/C_EntryGrid5.h"
+#include "framework/C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal2.h"
 #include "toolkit/dbcontrols.h"
 #include "toolkit/grids.h"
 
@@ -14,7 +16,9 @@ extern const char* const kCadastroTable;
 
 using namespace toolkit;
 
-// A record window with a code and a description; saving refuses an empty description.
+// A record window with a code and a description; saving refuses an empty description. F3 in the
+// code looks the codes up in the second lookup dialog, F4 in the first one (both made by the
+// library as it loads; without them the keys do nothing).
 class TF_TesteDetalhe : public framework::TF_DetailGrid5 {
   public:
     TF_TesteDetalhe(TComponent* owner, db::DataSource* source)
@@ -29,11 +33,34 @@ class TF_TesteDetalhe : public framework::TF_DetailGrid5 {
         edtDescricao->SetDataSource(source);
         edtDescricao->SetDataField("DESCRICAO");
         edtDescricao->SetTabOrder(1);
+        edtCodigo->OnKeyDown = [this](TComponent*, int& key, ShiftState) { LookUpCode(key); };
         SetActiveControl(edtCodigo);
     }
     std::string ClassName() const override { return "TF_TesteDetalhe"; }
     TDBEdit* edtCodigo;
     TDBEdit* edtDescricao;
+
+  private:
+    // The code of the row confirmed in the lookup that the key opens, into the code edit as if
+    // typed.
+    void LookUpCode(int key) {
+        constexpr int kF3 = 114;
+        constexpr int kF4 = 115;
+        constexpr const char* kCodigos =
+            "SELECT CODIGO \"Código\", DESCRICAO \"Descrição\" FROM VIRNO.TESTE_CADASTRO";
+        engine::Value code;
+        if (key == kF3 && framework::F_PesquisaGlobal2) {
+            code = framework::F_PesquisaGlobal2->Open(kCodigos, 1, 2, 1, true);
+        } else if (key == kF4 && framework::F_PesquisaGlobal) {
+            framework::F_PesquisaGlobal->Query.sql().setText(
+                std::string(kCodigos) + "\nWHERE UPPER(DESCRICAO) LIKE :WordSearch");
+            framework::F_PesquisaGlobal->PermitePesquisa = true;
+            code = framework::F_PesquisaGlobal->Open();
+        } else {
+            return;
+        }
+        if (!code.isNull()) edtCodigo->SetText(code.asText());
+    }
 };
 
 // The browse window over VIRNO.TESTE_CADASTRO with a classic grid sorted by title clicks.

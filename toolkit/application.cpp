@@ -10,6 +10,7 @@
 
 #include "toolkit/form.h"
 #include "toolkit/language.h"
+#include "toolkit/shared_palette_style.h"
 
 // For the leak checker of the sanitized builds: the system's font and message-bus libraries keep
 // caches for the life of every process that shows windows; they are no leak of ours.
@@ -113,6 +114,7 @@ TScreenCursor currentCursor = TScreenCursor::Default;
 Application::Application() : TComponent(nullptr, "Application") {
     qtApplication();
     substituteDesignFonts();
+    InstallSharedPaletteStyle();
 }
 
 Application& Application::Instance() {

@@ -1047,7 +1047,7 @@ namespace {
 
 // A navigator button's picture: a bold plus or minus, 16 pixels square, black, and a mid grey
 // one for the disabled button that stays readable on the dialog's face.
-QIcon NavigatorGlyph(TNavigateBtn which) {
+QIcon DrawNavigatorGlyph(TNavigateBtn which) {
     constexpr int kSize = 16;
     QIcon icon;
     for (const auto& [mode, colour] : {std::pair{QIcon::Normal, QColor(Qt::black)},
@@ -1061,6 +1061,15 @@ QIcon NavigatorGlyph(TNavigateBtn which) {
         icon.addPixmap(glyph, mode);
     }
     return icon;
+}
+
+// The pictures are drawn once for the program: Qt's picture cache keys an icon's scaled pictures
+// by the icon's identity, and a new icon for every navigator made would add keys that stay.
+// They are never freed, so that none outlives the application object.
+QIcon NavigatorGlyph(TNavigateBtn which) {
+    static const QIcon* const insert = new QIcon(DrawNavigatorGlyph(TNavigateBtn::Insert));
+    static const QIcon* const remove = new QIcon(DrawNavigatorGlyph(TNavigateBtn::Delete));
+    return which == TNavigateBtn::Insert ? *insert : *remove;
 }
 
 }  // namespace

@@ -404,7 +404,7 @@ TEST_F(Filtro, OpeningsLeaveNoMemoryBehind) {
     for (int i = 0; i < kOpenings; ++i)
         openAndCancel();
     const auto after = static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
-    constexpr std::int64_t kMostBytesAnOpening = 5000;
+    constexpr std::int64_t kMostBytesAnOpening = 500;
     EXPECT_LT(after - before, kOpenings * kMostBytesAnOpening)
         << (after - before) / kOpenings << " bytes an opening";
 #endif

@@ -21,6 +21,7 @@
 #include "toolkit/form.h"
 #include "toolkit/language.h"
 #include "toolkit/menus.h"
+#include "toolkit/shared_palette_style.h"
 
 namespace virno::toolkit {
 namespace {
@@ -279,6 +280,37 @@ TEST_F(Toolkit, AButtonIsNotDrawnHoveredOnceTheMouseIsElsewhere) {
     form->Show();
     EXPECT_FALSE(button->testAttribute(Qt::WA_UnderMouse));
     Free(form);
+}
+
+// Controls of equal colours in different windows draw with one palette identity, which is what
+// keys the pictures the style caches; the colour group each control is in stays its own.
+TEST_F(Toolkit, EqualColoursDrawWithOneSharedPalette) {
+    auto* style = dynamic_cast<SharedPaletteStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr) << "the module's style is not installed";
+    const auto coloured = [](QColor text) {
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::Text, text);
+        return palette;
+    };
+    const QPalette first = coloured(Qt::darkBlue);
+    QPalette second = coloured(Qt::darkBlue);
+    ASSERT_NE(first.cacheKey(), second.cacheKey());
+    second.setCurrentColorGroup(QPalette::Disabled);
+
+    const QPalette sharedFirst = style->Shared(first);
+    const QPalette sharedSecond = style->Shared(second);
+    EXPECT_EQ(sharedFirst.cacheKey(), sharedSecond.cacheKey());
+    EXPECT_EQ(sharedFirst.currentColorGroup(), QPalette::Active);
+    EXPECT_EQ(sharedSecond.currentColorGroup(), QPalette::Disabled);
+    EXPECT_EQ(sharedSecond.color(QPalette::Disabled, QPalette::Text), QColor(Qt::darkBlue));
+    EXPECT_NE(style->Shared(coloured(Qt::red)).cacheKey(), sharedFirst.cacheKey());
+
+    // Past the limit a palette of new colours passes through as it is.
+    for (int shade = 0; style->SharedCount() < SharedPaletteStyle::kMostPalettes; ++shade)
+        style->Shared(coloured(QColor(shade, 0, 0, 1)));
+    const QPalette extra = coloured(QColor(1, 2, 3));
+    EXPECT_EQ(style->Shared(extra).cacheKey(), extra.cacheKey());
+    EXPECT_EQ(style->Shared(second).cacheKey(), sharedFirst.cacheKey());
 }
 
 TEST_F(Toolkit, TheSilentAbortShowsNothingAndOtherErrorsReachTheHandler) {

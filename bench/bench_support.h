@@ -24,6 +24,16 @@ int rowCount(int fallback = 100000);
 // kind.
 std::unique_ptr<engine::Connection> catalogue(int rows, const std::string& database = ":memory:");
 
+// The catalogue's list statement (payment/U_FormaPagamentoPDV_sql.h, kMainTableSql) as a
+// developer would write it by hand for plain SQLite: the same rows, columns and order.
+inline constexpr const char* kListStatementForSqlite =
+    "SELECT * FROM (SELECT FP.*, EC.DESCRICAO AS ESPECIE_COBRANCA, TB.DESCRICAO AS TIPO_BAIXA "
+    "FROM \"VIRNO_PDV.FORMA_PAGAMENTO\" FP "
+    "LEFT JOIN \"VIRNO_FIN.ESPECIE_COBRANCA\" EC ON FP.ID_ESPECIE_COBRANCA = "
+    "EC.ID_ESPECIE_COBRANCA "
+    "LEFT JOIN \"VIRNO_FIN.TIPO_BAIXA\" TB ON FP.CODIGO_TIPO_BAIXA = TB.CODIGO_TIPO_BAIXA "
+    "ORDER BY FP.CODIGO_FORMA_PAGAMENTO)";
+
 // A path for a file of this process: in a folder of its own under the temporary folder, made
 // on first use and removed with its files when the process ends, so that benchmarks of two
 // checkouts (or two runs) never share a file.

@@ -22,12 +22,25 @@
 // "reopen_click_ms", "reopen_statement_ms" and "reopen_rows_statement_ms" are one reopening of
 // the larger catalogue, the part of it inside the click, and the two statements alone.
 //
+// Beside them, what a Qt developer would write instead, on the same database file in the same
+// iterations: a QTableView over a QSqlQueryModel (Qt's SQLite driver) running the same statement
+// written by hand for SQLite, sized as the catalogue's grid, shown until it has painted its first
+// rows (the same check), and its setQuery run again until it holds the rows it held (Qt's model
+// fetches 256 rows at a time where the catalogue's grid takes what it shows). It has no toolbar,
+// no hidden detail window, no data-bound controls and no translation of the statement.
+// "show_vs_qt" is the catalogue's window time over the Qt program's at the larger size,
+// "reopen_vs_qt" the reopening's over setQuery again; "qt_show_ms" and "qt_reopen_ms" are one of
+// each.
+//
 // Runs on Qt's offscreen platform unless a display is set.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 #include <QApplication>
 #include <QEvent>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQueryModel>
 #include <QTableView>
 #include <array>
 #include <chrono>
@@ -184,6 +197,7 @@ void waitForFirstRows(QTableView& view, const RowsPainted& painted) {
 struct Timings {
     Clock::duration window{}, inShow{}, statement{};
     Clock::duration reopen{}, inClick{}, reopenStatement{}, reopenStatementRows{};
+    Clock::duration qtShow{}, qtReopen{};
     int windows = 0, reopens = 0;
 };
 
@@ -228,7 +242,81 @@ void reopenList(payment::TF_FormaPagamentoPDV& window, QTableView& view, Timings
     ++t.reopens;
 }
 
-void measure(Catalogue& catalogue, Timings& t) {
+// ---- What a Qt developer would write instead
+
+// Qt's connection to a catalogue's file, opened once as a program opens its database at start,
+// its schema read before any clock starts.
+class PlainQtConnection {
+  public:
+    explicit PlainQtConnection(const std::string& path)
+        : name_(QString::fromStdString("plain_qt_" + path)) {
+        QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", name_);
+        database.setDatabaseName(QString::fromStdString(path));
+        if (!database.open())
+            throw std::runtime_error("Qt's SQLite driver: " +
+                                     database.lastError().text().toStdString());
+        QSqlQueryModel warm;
+        warm.setQuery(bench::kListStatementForSqlite, database);
+    }
+    ~PlainQtConnection() { QSqlDatabase::removeDatabase(name_); }
+    PlainQtConnection(const PlainQtConnection&) = delete;
+    PlainQtConnection& operator=(const PlainQtConnection&) = delete;
+    QSqlDatabase Database() const { return QSqlDatabase::database(name_); }
+
+  private:
+    QString name_;
+};
+
+// A QTableView over a QSqlQueryModel, made before its clock starts.
+class PlainQtCatalogue {
+  public:
+    PlainQtCatalogue(const PlainQtConnection& connection, QSize size)
+        : database_(connection.Database()) {
+        view_.resize(size);
+    }
+    ~PlainQtCatalogue() { view_.setModel(nullptr); }
+    PlainQtCatalogue(const PlainQtCatalogue&) = delete;
+    PlainQtCatalogue& operator=(const PlainQtCatalogue&) = delete;
+
+    // From the statement's run to the first rows painted.
+    Clock::duration Show() {
+        RowsPainted painted(view_);
+        const Clock::time_point t0 = Clock::now();
+        runStatement();
+        view_.setModel(&model_);
+        view_.show();
+        waitForFirstRows(view_, painted);
+        return Clock::now() - t0;
+    }
+    // The statement run again until the model holds the rows it held.
+    Clock::duration Reopen() {
+        const int rows = model_.rowCount();
+        const Clock::time_point t0 = Clock::now();
+        runStatement();
+        waitForModelRows(view_, rows);
+        return Clock::now() - t0;
+    }
+
+  private:
+    void runStatement() {
+        model_.setQuery(bench::kListStatementForSqlite, database_);
+        if (model_.lastError().isValid())
+            throw std::runtime_error(model_.lastError().text().toStdString());
+    }
+    QSqlDatabase database_;
+    QSqlQueryModel model_;  // outlives the view, which goes first
+    QTableView view_;
+};
+
+void measurePlainQt(const PlainQtConnection& connection, QSize gridSize, Timings& t) {
+    PlainQtCatalogue plain(connection, gridSize);
+    t.qtShow += plain.Show();
+    QApplication::processEvents();
+    for (int i = 0; i < kReopensPerWindow; ++i)
+        t.qtReopen += plain.Reopen();
+}
+
+void measure(Catalogue& catalogue, const PlainQtConnection& plain, Timings& t) {
     db::Database database("Data_Base");
     database.adoptHandle(catalogue.handle);
     t.statement += openStatement();
@@ -255,9 +343,11 @@ void measure(Catalogue& catalogue, Timings& t) {
             reopenList(*window, view, t);
         }
     }
+    const QSize gridSize = window->cxGrdFormaPgtoDBTV1->TableView()->size();
     toolkit::Free(window);
     // The detail window goes on the next turn of the event loop.
     QApplication::processEvents();
+    measurePlainQt(plain, gridSize, t);
 }
 
 void ShowCatalogue(benchmark::State& state) {
@@ -265,12 +355,14 @@ void ShowCatalogue(benchmark::State& state) {
     toolkit::Application::Instance();
     Catalogue small(smallRowCount());
     Catalogue large(bench::rowCount());
+    const PlainQtConnection plainSmall(small.path);
+    const PlainQtConnection plainLarge(large.path);
     Timings smallTimes, largeTimes;
     for (auto _ : state) {
         const Clock::duration before = largeTimes.window;
         try {
-            measure(small, smallTimes);
-            measure(large, largeTimes);
+            measure(small, plainSmall, smallTimes);
+            measure(large, plainLarge, largeTimes);
         } catch (const std::exception& error) {
             state.SkipWithError(error.what());
             break;
@@ -299,6 +391,10 @@ void ShowCatalogue(benchmark::State& state) {
     state.counters["reopen_statement_ms"] = seconds(largeTimes.reopenStatement) * perReopen;
     state.counters["reopen_rows_statement_ms"] =
         seconds(largeTimes.reopenStatementRows) * perReopen;
+    state.counters["show_vs_qt"] = seconds(largeTimes.window) / seconds(largeTimes.qtShow);
+    state.counters["reopen_vs_qt"] = seconds(largeTimes.reopen) / seconds(largeTimes.qtReopen);
+    state.counters["qt_show_ms"] = seconds(largeTimes.qtShow) * perWindow;
+    state.counters["qt_reopen_ms"] = seconds(largeTimes.qtReopen) * perReopen;
 }
 BENCHMARK(ShowCatalogue)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -10,16 +10,33 @@
 // 10,000 rows and on one of VIRNO_BENCH_LARGE rows (default 1,000,000). "ratio" is the time on
 // the large table over the time on the small one; "rows_held" and "heap_kb" show that memory
 // follows the rows visited, not the table.
+//
+// HoldEveryRow: the heap that a query holds once it has read every row of the payment methods
+// (VIRNO_BENCH_ROWS, a table of 14 columns: numbers, short and long texts, nulls), per row:
+// "bytes_per_row". Beside it, on the same file in the same run, what Qt's own model holds for the
+// same rows (a QSqlQueryModel over Qt's SQLite driver, fetched to the end): "qt_bytes_per_row";
+// and stepping the same statement through the engine without keeping rows:
+// "stepping_bytes_per_row". The bytes are glibc's count of what it handed out (mallinfo2: its
+// heap and the blocks it maps apart, room not yet written included): under a sanitizer's
+// allocator the counters read 0.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <time.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <stdexcept>
 
 #include "bench/bench_support.h"
 #include "db/query.h"
 #include "suitedb/suitedb.h"
+
+// After the engine's headers: Qt's "emit" keyword would rename one of theirs.
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQueryModel>
 
 namespace {
 
@@ -165,6 +182,71 @@ void FirstRowsOfALargeTable(benchmark::State& state) {
     state.counters["heap_kb_large"] = bigHeld.second / 1024;
 }
 BENCHMARK(FirstRowsOfALargeTable)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The bytes the allocator has handed out: from its heap, and in blocks of their own (large
+// blocks, as the query's row store asks for, come straight from the system).
+double bytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+}
+
+// The bytes in use that `work` leaves behind, per row.
+double heapBytesPerRow(const std::function<void()>& work, int rows) {
+    const double before = bytesInUse();
+    work();
+    return (bytesInUse() - before) / rows;
+}
+
+// Qt's model over the same file, fetched to the end; its bytes per row while it holds them.
+double qtModelBytesPerRow(const std::string& path, int rows) {
+    const QString name = "hold_every_row";
+    double perRow = 0;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", name);
+        database.setDatabaseName(QString::fromStdString(path));
+        if (!database.open()) throw std::runtime_error(database.lastError().text().toStdString());
+        QSqlQueryModel model;
+        perRow = heapBytesPerRow(
+            [&] {
+                model.setQuery("SELECT * FROM \"VIRNO_PDV.FORMA_PAGAMENTO\"", database);
+                while (model.canFetchMore())
+                    model.fetchMore();
+                if (model.rowCount() != rows) throw std::runtime_error("Qt's model lost rows");
+            },
+            rows);
+    }
+    QSqlDatabase::removeDatabase(name);
+    return perRow;
+}
+
+void HoldEveryRow(benchmark::State& state) {
+    int argc = 0;
+    QCoreApplication application(argc, nullptr);  // Qt's SQL drivers are plug-ins of an application
+    Catalogue catalogue(bench::rowCount());
+    const char* sql = "SELECT * FROM VIRNO_PDV.FORMA_PAGAMENTO";
+    const int rows = static_cast<int>(
+        catalogue.connection().scalar("SELECT COUNT(*) FROM VIRNO_PDV.FORMA_PAGAMENTO").asDouble());
+    double query = 0, qt = 0, stepping = 0;
+    for (auto _ : state) {
+        db::Query q("Data_Base", catalogue.session);
+        q.sql().add(sql);
+        query = heapBytesPerRow(
+            [&] {
+                q.open();
+                if (q.recordCount() != rows) throw std::runtime_error("the query lost rows");
+            },
+            rows);
+        q.close();
+        stepping = heapBytesPerRow(
+            [&] { benchmark::DoNotOptimize(readStatement(catalogue.connection(), sql)); }, rows);
+        qt = qtModelBytesPerRow(catalogue.path, rows);
+    }
+    state.counters["rows"] = rows;
+    state.counters["bytes_per_row"] = query;
+    state.counters["qt_bytes_per_row"] = qt;
+    state.counters["stepping_bytes_per_row"] = stepping;
+}
+BENCHMARK(HoldEveryRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

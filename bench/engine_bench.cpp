@@ -40,14 +40,6 @@ using virno::engine::Connection;
 using virno::engine::Value;
 using virno::payment::kMainTableSql;
 
-constexpr const char* kHandWritten =
-    "SELECT * FROM (SELECT FP.*, EC.DESCRICAO AS ESPECIE_COBRANCA, TB.DESCRICAO AS TIPO_BAIXA "
-    "FROM \"VIRNO_PDV.FORMA_PAGAMENTO\" FP "
-    "LEFT JOIN \"VIRNO_FIN.ESPECIE_COBRANCA\" EC ON FP.ID_ESPECIE_COBRANCA = "
-    "EC.ID_ESPECIE_COBRANCA "
-    "LEFT JOIN \"VIRNO_FIN.TIPO_BAIXA\" TB ON FP.CODIGO_TIPO_BAIXA = TB.CODIGO_TIPO_BAIXA "
-    "ORDER BY FP.CODIGO_FORMA_PAGAMENTO)";
-
 std::int64_t readThroughEngine(Connection& c) {
     virno::engine::Statement s = c.prepare(kMainTableSql);
     std::int64_t checksum = 0;
@@ -62,7 +54,7 @@ std::int64_t readThroughEngine(Connection& c) {
 
 std::int64_t readThroughSqlite(sqlite3* db) {
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, kHandWritten, -1, &s, nullptr);
+    sqlite3_prepare_v2(db, virno::bench::kListStatementForSqlite, -1, &s, nullptr);
     std::int64_t checksum = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
         for (int i = 0; i < sqlite3_column_count(s); ++i) {

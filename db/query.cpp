@@ -212,13 +212,24 @@ Database& Query::database() const {
     return *database;
 }
 
+namespace {
+
+// Names compare as the database compares unquoted names: ASCII letters without regard to case.
+// No copy is made: data-bound controls ask for their field on every row change.
+bool sameName(std::string_view a, std::string_view b) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+}  // namespace
+
 // Parameters follow the statement: a new text keeps the values of the names it still uses.
 void Query::renewParams() {
     std::vector<Param> renewed;
     for (const engine::Token& t : engine::tokenize(sql_.text())) {
         if (t.kind != engine::TokenKind::Parameter) continue;
-        const std::string upper = t.upper();
-        const auto same = [&](const Param& p) { return engine::asciiUpper(p.name()) == upper; };
+        const auto same = [&](const Param& p) { return sameName(p.name(), t.text); };
         if (std::any_of(renewed.begin(), renewed.end(), same)) continue;
         const auto kept = std::find_if(params_.begin(), params_.end(), same);
         renewed.push_back(kept != params_.end() ? *kept : Param(t.text));
@@ -232,9 +243,8 @@ Param& Query::param(int index) {
 }
 
 Param* Query::findParam(const std::string& name) {
-    const std::string upper = engine::asciiUpper(name);
     for (Param& p : params_) {
-        if (engine::asciiUpper(p.name()) == upper) return &p;
+        if (sameName(p.name(), name)) return &p;
     }
     return nullptr;
 }
@@ -332,9 +342,8 @@ void Query::fieldIndexOutOfRange() {
 }
 
 Field* Query::findField(const std::string& name) {
-    const std::string upper = engine::asciiUpper(name);
     for (auto& f : fields_) {
-        if (engine::asciiUpper(f->name()) == upper) return f.get();
+        if (sameName(f->name(), name)) return f.get();
     }
     return nullptr;
 }

@@ -68,8 +68,12 @@ std::unique_ptr<SqliteDriver> SqliteDriver::open(const std::string& path, bool m
     // A file that cannot be written (or whose folder cannot take the engine's log files) is
     // opened for reading: browsing it works, a change fails naming the file.
     const bool readOnly = !memory && std::filesystem::exists(path) && !writableFile(path);
-    const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
-                               : SQLITE_OPEN_READWRITE | (mustExist ? 0 : SQLITE_OPEN_CREATE);
+    // A connection serves one thread, so SQLite's per-call locking (a lock and an unlock on every
+    // step and column read) buys nothing; the one call from another thread, cancel's
+    // sqlite3_interrupt, takes no lock.
+    const int flags = SQLITE_OPEN_NOMUTEX |
+                      (readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                : SQLITE_OPEN_READWRITE | (mustExist ? 0 : SQLITE_OPEN_CREATE));
     sqlite3* db = nullptr;
     const int rc =
         sqlite3_open_v2(readOnly ? readOnlyUri(path).c_str() : path.c_str(), &db, flags, nullptr);

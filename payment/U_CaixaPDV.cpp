@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
@@ -68,15 +69,30 @@ bool countAbove0(std::string_view statement, double sequencialPdv) {
 class StatusRequests {
   public:
     explicit StatusRequests(const std::vector<Register>& registers)
-        : registers_(registers), limit_(TempoLimiteWebService()) {}
+        : registers_(registers),
+          limit_(TempoLimiteWebService()),
+          hasOffline_(std::any_of(registers.begin(), registers.end(),
+                                  [](const Register& r) { return r.modo != "ONLINE"; })) {}
+
+    // Lets the calls running go on while the walk examines register `index` itself (an online
+    // one), and starts the next ones in the places freed: the first calls are under way while the
+    // online registers are counted.
+    void Progress(size_t index) {
+        if (!hasOffline_) return;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        Launch(index);
+    }
 
     // The answer of register `index`: asks for it (and for the next ones, up to the bound) and
-    // waits without taking user input, repainting meanwhile.
+    // waits without taking user input, repainting meanwhile. Each answer that comes meanwhile
+    // frees a place for the next register, so a register slow to answer holds the walk for its
+    // own time only, never the calls behind it.
     bool Up(size_t index) {
-        Launch(index);
         QEventLoop loop;
+        Launch(index);
         while (!answers_->values.contains(index)) {
             loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+            Launch(index);
         }
         Launch(index + 1);
         return answers_->values.at(index);
@@ -89,8 +105,12 @@ class StatusRequests {
         int inFlight = 0;
     };
 
+    // Asks the registers from `from` on that are not asked yet, while fewer than the bound are
+    // running. Registers are asked in order, so every one before next_ is asked (or online).
     void Launch(size_t from) {
-        for (size_t i = from; i < registers_.size() && answers_->inFlight < kConcurrentCalls; ++i) {
+        for (size_t i = std::max(from, next_);
+             i < registers_.size() && answers_->inFlight < kConcurrentCalls; ++i) {
+            next_ = i + 1;
             if (registers_[i].modo == "ONLINE" || clients_.contains(i)) continue;
             // Building the client reads the endpoint; a database failure there goes on.
             auto client = RetornaServicoPDV(true, "", nullptr, "", "", registers_[i].sequencial);
@@ -111,8 +131,10 @@ class StatusRequests {
 
     const std::vector<Register>& registers_;
     const std::chrono::milliseconds limit_;  // read once for the whole walk
+    const bool hasOffline_;
     std::shared_ptr<Answers> answers_ = std::make_shared<Answers>();
     std::map<size_t, std::unique_ptr<soap::Client>> clients_;
+    size_t next_ = 0;  // the first register not asked yet
 };
 
 }  // namespace
@@ -207,6 +229,7 @@ bool ExisteCaixaAbertoPDV(double empresa) {
         for (size_t i = 0; i < registers.size() && goOn; ++i) {
             const Register& r = registers[i];
             if (r.modo == "ONLINE") {
+                statuses.Progress(i);
                 goOn = !ExisteAberturaCaixa(r.sequencial);
                 if (!goOn) message = refusal(kOnlineOpen, r);
                 continue;

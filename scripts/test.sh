@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-packages.sh build-essential cmake ninja-build ccache pkg-config \
-  libsqlite3-dev libpq-dev postgresql-15 libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev fonts-liberation \
+  libsqlite3-dev libpq-dev postgresql-15 libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libqt6sql6-sqlite fonts-liberation \
   fonts-dejavu-core poppler-utils clang libclang-rt-14-dev
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIRNO_SANITIZE=ON -DVIRNO_WERROR=ON
 cmake --build build/test

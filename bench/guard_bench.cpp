@@ -1,15 +1,22 @@
 // Figures of the change guard, each against a baseline measured in the same run.
 //
 // GuardWithOfflineRegisters: 1,000 active registers that sold, 900 ONLINE with their cash
-// closed and 100 OFFLINE whose web services answer true after 20 ms (simulated on loopback);
-// "ratio" is the guard's time over one single statusWS call of 20 ms.
+// closed and 100 OFFLINE whose web services answer true after 20 ms (simulated on loopback, in a
+// thread of their own as registers are machines of their own); "ratio" is the guard's time over
+// one single statusWS call of 20 ms. The guard asks 16 registers at a time, so the ideal is about
+// 7 (100 / 16 rounds of 20 ms, with the online registers counted meanwhile).
 //
 // GuardWithOnlineRegistersOnly: 1,000 ONLINE registers; "ratio" is the guard's time over running
 // its register statement and the 1,000 opening counts directly through the data-access layer.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QThread>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
 
 #include "bench/bench_support.h"
 #include "common/sql_text.h"
@@ -27,12 +34,66 @@ using namespace virno;
 using bench::seconds;
 using Clock = std::chrono::steady_clock;
 
+// The registers' web services, served from a thread of their own: the guard's thread does none
+// of their work. The simulator is made, given its registers and started inside the thread; their
+// addresses are known once the constructor returns.
+class SimulatorThread : public QThread {
+  public:
+    // Registers `names`, each with `behaviour`.
+    SimulatorThread(std::vector<std::string> names, std::string behaviour)
+        : names_(std::move(names)), behaviour_(std::move(behaviour)) {
+        start();
+        std::unique_lock lock(mutex_);
+        started_.wait(lock, [this] { return ready_; });
+        if (!error_.empty()) throw std::runtime_error(error_);
+    }
+    ~SimulatorThread() override {
+        quit();
+        wait();
+    }
+    const std::string& WsdlUrl(const std::string& name) const { return wsdl_.at(name); }
+    const std::string& SoapUrl(const std::string& name) const { return soap_.at(name); }
+
+  private:
+    void run() override {
+        possim::Simulator sim;
+        {
+            std::lock_guard lock(mutex_);
+            if (!sim.Listen(0)) error_ = sim.ErrorText();
+            for (const std::string& name : names_) {
+                if (!error_.empty()) break;
+                sim.AddRegister(name, behaviour_);
+                wsdl_[name] = sim.WsdlUrl(name);
+                soap_[name] = sim.SoapUrl(name);
+            }
+            ready_ = true;
+        }
+        started_.notify_one();
+        if (error_.empty()) exec();
+    }
+
+    std::vector<std::string> names_;
+    std::string behaviour_;
+    std::map<std::string, std::string> wsdl_, soap_;
+    std::mutex mutex_;
+    std::condition_variable started_;
+    bool ready_ = false;
+    std::string error_;
+};
+
+std::vector<std::string> registerNames(int online, int offline) {
+    std::vector<std::string> names{"single"};
+    for (int k = online + 1; k <= online + offline; ++k)
+        names.push_back("r" + std::to_string(k));
+    return names;
+}
+
 // A demo database whose company 1 has `online` + `offline` registers that sold once, connected
 // as "Data_Base"; the offline ones are served by the simulator.
 struct Registers {
-    Registers(int online, int offline) : path(bench::TempPath("guard.db")) {
+    Registers(int online, int offline)
+        : path(bench::TempPath("guard.db")), sim(registerNames(online, offline), "delay:20:true") {
         bench::RemoveDatabase(path);
-        if (!sim.Listen(0)) throw std::runtime_error(sim.ErrorText());
         {
             auto c = suitedb::open(path, suitedb::OpenMode::CreateDemo);
             c->begin();
@@ -53,7 +114,6 @@ struct Registers {
             for (int k = 1; k <= online + offline; ++k) {
                 const bool isOffline = k > online;
                 const std::string name = "r" + std::to_string(k);
-                if (isOffline) sim.AddRegister(name, "delay:20:true");
                 pdv.bind("K", engine::Value(k));
                 pdv.bind("M", engine::Value(isOffline ? "OFFLINE" : "ONLINE"));
                 pdv.bind("S", isOffline ? engine::Value("IsDMservice") : engine::Value());
@@ -70,7 +130,6 @@ struct Registers {
         }
         handle = db::Session::defaultSession().connect(path, "VIRNO", 1);
         database.adoptHandle(handle);
-        sim.AddRegister("single", "delay:20:true");
     }
     ~Registers() {
         database.close();
@@ -79,7 +138,7 @@ struct Registers {
     }
 
     std::string path;
-    possim::Simulator sim;
+    SimulatorThread sim;
     void* handle = nullptr;
     db::Database database{"Data_Base"};
 };

@@ -6,6 +6,11 @@
 // one single statusWS call of 20 ms. The guard asks 16 registers at a time, so the ideal is about
 // 7 (100 / 16 rounds of 20 ms, with the online registers counted meanwhile).
 //
+// GuardWithAHangingRegister: the same registers, the 50th offline one answering nothing, with
+// a time limit of 1 s; against the same walk with that register answering "down" at once. Both
+// walks end there, refused; "hang_added_over_limit" is what the hang added to the walk over the
+// limit: at most 1 when the calls behind it go on while it hangs.
+//
 // GuardWithOnlineRegistersOnly: 1,000 ONLINE registers; "ratio" is the guard's time over running
 // its register statement and the 1,000 opening counts directly through the data-access layer.
 #include <benchmark/benchmark.h>
@@ -54,9 +59,19 @@ class SimulatorThread : public QThread {
     const std::string& WsdlUrl(const std::string& name) const { return wsdl_.at(name); }
     const std::string& SoapUrl(const std::string& name) const { return soap_.at(name); }
 
+    // Gives a register another behaviour, inside the simulator's thread.
+    void SetBehaviour(const std::string& name, const std::string& behaviour) {
+        QMetaObject::invokeMethod(
+            context_, [this, name, behaviour] { sim_->SetBehaviour(name, behaviour); },
+            Qt::BlockingQueuedConnection);
+    }
+
   private:
     void run() override {
         possim::Simulator sim;
+        QObject context;
+        sim_ = &sim;
+        context_ = &context;
         {
             std::lock_guard lock(mutex_);
             if (!sim.Listen(0)) error_ = sim.ErrorText();
@@ -74,6 +89,8 @@ class SimulatorThread : public QThread {
 
     std::vector<std::string> names_;
     std::string behaviour_;
+    possim::Simulator* sim_ = nullptr;  // live while the thread runs
+    QObject* context_ = nullptr;
     std::map<std::string, std::string> wsdl_, soap_;
     std::mutex mutex_;
     std::condition_variable started_;
@@ -81,10 +98,17 @@ class SimulatorThread : public QThread {
     std::string error_;
 };
 
+// The simulator's name of register k: "r" and its number.
+std::string registerName(int k) {
+    std::string name = std::to_string(k);
+    name.insert(name.begin(), 'r');  // "r" + ... trips GCC 12's bounds warning in Release
+    return name;
+}
+
 std::vector<std::string> registerNames(int online, int offline) {
     std::vector<std::string> names{"single"};
     for (int k = online + 1; k <= online + offline; ++k)
-        names.push_back("r" + std::to_string(k));
+        names.push_back(registerName(k));
     return names;
 }
 
@@ -113,7 +137,7 @@ struct Registers {
                 ":K, SYSDATE)");
             for (int k = 1; k <= online + offline; ++k) {
                 const bool isOffline = k > online;
-                const std::string name = "r" + std::to_string(k);
+                const std::string name = registerName(k);
                 pdv.bind("K", engine::Value(k));
                 pdv.bind("M", engine::Value(isOffline ? "OFFLINE" : "ONLINE"));
                 pdv.bind("S", isOffline ? engine::Value("IsDMservice") : engine::Value());
@@ -167,6 +191,52 @@ void GuardWithOfflineRegisters(benchmark::State& state) {
     state.counters["ratio"] = seconds(guard) / seconds(call);
 }
 BENCHMARK(GuardWithOfflineRegisters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Answers every message box with its first button: a refusing guard shows one.
+class AnswerMessages : public toolkit::UserDriver {
+  public:
+    AnswerMessages() { toolkit::Application::Instance().SetDriver(this); }
+    ~AnswerMessages() override { toolkit::Application::Instance().SetDriver(nullptr); }
+    void ModalShown(toolkit::TForm&) override {}
+    int MessageShown(const toolkit::MessageInfo& message) override {
+        return message.buttons.empty() ? toolkit::mrOk : message.buttons.front();
+    }
+};
+
+// The guard's walk, which must be refused.
+Clock::duration refusedWalk() {
+    const auto t0 = Clock::now();
+    if (!payment::ExisteCaixaAbertoPDV(0)) throw std::runtime_error("the guard let it through");
+    return Clock::now() - t0;
+}
+
+void GuardWithAHangingRegister(benchmark::State& state) {
+    toolkit::Application::Instance();
+    soap::RegisterIsDM();
+    Registers registers(900, 100);
+    registers.database.connection().execute(
+        "UPDATE VIRNO.CONFIG_VIRNO SET TEMPO_LIMITE_WS_PDV = 1");
+    constexpr double kLimitSeconds = 1.0;
+    const std::string hanging = registerName(950);
+    AnswerMessages answers;
+    Clock::duration hang{}, down{};
+    for (auto _ : state) {
+        try {
+            registers.sim.SetBehaviour(hanging, "false");
+            down += refusedWalk();
+            registers.sim.SetBehaviour(hanging, "hang");
+            const Clock::duration walk = refusedWalk();
+            hang += walk;
+            state.SetIterationTime(seconds(walk));
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
+            return;
+        }
+    }
+    state.counters["hang_added_over_limit"] =
+        seconds(hang - down) / static_cast<double>(state.iterations()) / kLimitSeconds;
+}
+BENCHMARK(GuardWithAHangingRegister)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void GuardWithOnlineRegistersOnly(benchmark::State& state) {
     toolkit::Application::Instance();

@@ -13,17 +13,20 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "db/session.h"
 #include "engine/server_address.h"
 #include "host/main_window.h"
 #include "host/options.h"
+#include "host/register_simulator.h"
 #include "host/script.h"
 #include "host/script_runner.h"
 #include "suitedb/suitedb.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
+#include "virno/version.h"
 
 namespace {
 
@@ -235,6 +238,10 @@ int main(int argc, char** argv) {
         std::cout << host::Usage();
         return 0;
     }
+    if (options.version) {
+        std::cout << host::VersionLine();
+        return 0;
+    }
 
     // A script is read before anything opens.
     const bool automated = !options.script.empty() || !options.screenshot.empty();
@@ -261,6 +268,16 @@ int main(int argc, char** argv) {
     application.setQuitOnLastWindowClosed(false);
     const QString shownOn = QGuiApplication::platformName();
     const bool boxes = !automated && shownOn != "offscreen" && shownOn != "minimal";
+    const std::string programFolder = toolkit::ss(QCoreApplication::applicationDirPath());
+
+    // The demo's offline registers answer while the host runs, when it starts the simulator.
+    std::optional<host::RegisterSimulator> simulator;
+    const std::string simulatorPath = programFolder + "/" + std::string(build::kInstalledSimulator);
+    std::error_code noSimulator;
+    if (host::StartsRegisterSimulator(
+            options, std::filesystem::is_regular_file(simulatorPath, noSimulator))) {
+        simulator.emplace(simulatorPath, host::DemoRegistersArguments(), std::cerr);
+    }
 
     // The log-in: the host's own connection, a handle of the shared default session.
     void* handle = nullptr;
@@ -280,9 +297,7 @@ int main(int argc, char** argv) {
 
     Plugin plugin;
     const std::string pluginPath =
-        options.plugin.empty()
-            ? toolkit::ss(QCoreApplication::applicationDirPath()) + "/virno_formapagamento.so"
-            : options.plugin;
+        options.plugin.empty() ? host::DefaultPluginPath(programFolder) : options.plugin;
     if (!loadPlugin(pluginPath, plugin, boxes)) return 1;
 
     int code = 0;

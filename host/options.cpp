@@ -2,9 +2,11 @@
 
 #include "db/driver_settings.h"
 #include "engine/server_address.h"
+#include "virno/version.h"
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 
 namespace virno::host {
 
@@ -24,6 +26,7 @@ std::int64_t wholeNumber(const std::string& option, const std::string& text) {
 Options ParseOptions(const std::vector<std::string>& arguments) {
     Options options;
     bool modeGiven = false;
+    bool registersGiven = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string option = arguments[i];
         std::string value;
@@ -45,6 +48,17 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
         if (option == "--help" || option == "-h") {
             flag();
             options.help = true;
+        } else if (option == "--version") {
+            flag();
+            options.version = true;
+        } else if (option == "--with-registers" || option == "--without-registers") {
+            flag();
+            const auto registers = option == "--with-registers" ? Registers::On : Registers::Off;
+            if (registersGiven && registers != options.registers) {
+                throw OptionsError("--with-registers and --without-registers exclude each other");
+            }
+            registersGiven = true;
+            options.registers = registers;
         } else if (option == "--db") {
             options.database = takeValue();
             if (options.database.empty()) {
@@ -117,13 +131,52 @@ logs in to a suite database, loads the catalogue's plug-in and opens its window.
                      the program ends when the main window closes
   --script FILE      act out an automation script; exit 0 when every step held, else 1
   --screenshot FILE  open the catalogue without waiting, save a PNG of it and exit
-  --plugin FILE      the plug-in (default: virno_formapagamento.so beside the program)
+  --plugin FILE      the plug-in (default: virno_formapagamento.so beside the program,
+                     else in ../lib/<multiarch>/virno/ as installed)
+  --with-registers   play the demo database's offline registers with virno-pos-sim
+                     (beside the program) on 127.0.0.1:)" +
+           std::to_string(kDemoRegistersPort) + R"( while the host runs, so that
+                     the change guard lets changes through; the installed host does so by
+                     default when it opens the demo database without --script or
+                     --screenshot
+  --without-registers
+                     start no register simulator
   --help             this text
+  --version          the program's release
 
 Without a display, --script and --screenshot run on Qt's offscreen platform.
 Exit codes: 0 done, 1 a failure (a step that did not hold, an error), 2 a bad command line,
 a script that cannot be read, or no display.
 )";
+}
+
+std::string VersionLine() {
+    return std::string(kProgramName) + " " + std::string(build::kVersion) + "\n";
+}
+
+std::string DefaultPluginPath(const std::string& programFolder) {
+    const std::filesystem::path folder(programFolder);
+    const std::filesystem::path candidates[] = {
+        folder / kPluginFileName,
+        (folder / build::kPrivateLibraryFolder / kPluginFileName).lexically_normal()};
+    std::error_code error;
+    for (const std::filesystem::path& candidate : candidates) {
+        if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+    }
+    return candidates[0].string();
+}
+
+bool StartsRegisterSimulator(const Options& options, bool simulatorBeside) {
+    switch (options.registers) {
+        case Registers::On:
+            return true;
+        case Registers::Off:
+            return false;
+        case Registers::Default:
+            break;
+    }
+    return simulatorBeside && options.database.empty() && options.script.empty() &&
+           options.screenshot.empty();
 }
 
 std::string DefaultDatabasePath() {

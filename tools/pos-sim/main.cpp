@@ -7,7 +7,9 @@
 #include <map>
 #include <string>
 
+#include "tools/pos-sim/listening.h"
 #include "tools/pos-sim/simulator.h"
+#include "virno/version.h"
 
 namespace {
 
@@ -24,12 +26,15 @@ bool Split(const QString& text, std::string& name, std::string& value) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(
+        virno::build::kVersion.data(), static_cast<qsizetype>(virno::build::kVersion.size())));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Simulates the point-of-sale registers' IsDM web services on 127.0.0.1.\n"
         "Behaviours: true | false | fault | http500 | malformed | entities | hang | "
         "delay:MS[:true|false] | [wsdl:]huge:BYTES | [wsdl:]chunked:BYTES | [wsdl:]drip:MS");
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption portOption("port", "TCP port (0: chosen by the system).", "N", "0");
     QCommandLineOption registerOption("register", "A register and its behaviour.",
                                       "NAME=BEHAVIOUR");
@@ -69,7 +74,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     simulator.OnQuit([] { QCoreApplication::quit(); });
-    std::printf("pos-sim listening on 127.0.0.1:%u\n", static_cast<unsigned>(simulator.Port()));
+    std::printf("%s%u\n", virno::possim::kListeningBanner, static_cast<unsigned>(simulator.Port()));
     std::fflush(stdout);
     return app.exec();
 }

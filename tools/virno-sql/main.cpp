@@ -27,6 +27,7 @@
 #include "engine/translator.h"
 #include "suitedb/suitedb.h"
 #include "tools/virno-sql/statement_reader.h"
+#include "virno/version.h"
 
 namespace {
 
@@ -147,11 +148,29 @@ std::optional<unsigned> seconds(std::string_view text) {
     return value;
 }
 
+constexpr char kUsage[] =
+    "usage: virno-sql [--timeout SECONDS] DATABASE [STATEMENT]\n"
+    "       virno-sql --new-demo DATABASE\n"
+    "       virno-sql --help | --version\n"
+    "Runs statements of the VIRNO suite's SQL dialect against DATABASE, a database file or a\n"
+    "suite database on a PostgreSQL server (postgresql://USER@HOST:PORT/NAME); a server's\n"
+    "password comes from PGPASSWORD or ~/.pgpass, or is asked on the terminal.\n"
+    "\n"
+    "  STATEMENT           run this one statement; without it, the statements of standard\n"
+    "                      input run as they are read, each ended by \";\" or a \"/\" line\n"
+    "  --timeout SECONDS   cancel a statement that runs longer (ORA-01013), as Ctrl+C does\n"
+    "  --new-demo DATABASE create DATABASE as a new demo database: a file that does not exist\n"
+    "                      yet, or an empty database on a server\n"
+    "  --help              this text\n"
+    "  --version           the program's release\n"
+    "\n"
+    "Rows print one a line, columns separated by a tab, after a header line of the column\n"
+    "names; errors go to standard error in the server's form (ORA-nnnnn).\n"
+    "Exit codes: 0 done, 1 a statement or the database failed, 2 a bad command line.\n";
+constexpr char kProgramName[] = "virno-sql";
+
 int usage() {
-    std::cerr << "usage: virno-sql [--timeout SECONDS] DATABASE [STATEMENT]\n"
-                 "       virno-sql --new-demo DATABASE\n"
-                 "DATABASE is a file or a server's postgresql://USER@HOST:PORT/NAME; a server's\n"
-                 "password comes from PGPASSWORD or ~/.pgpass, or is asked on the terminal.\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -185,6 +204,14 @@ int newDemo(const std::string& database) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
+        if (args.size() == 1 && args[0] == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (args.size() == 1 && args[0] == "--version") {
+            std::cout << kProgramName << ' ' << virno::build::kVersion << '\n';
+            return 0;
+        }
         if (!args.empty() && args[0] == "--new-demo")
             return args.size() == 2 ? newDemo(args[1]) : usage();
         unsigned timeoutSeconds = 0;

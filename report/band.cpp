@@ -81,7 +81,8 @@ void Band::place(const PrintContext& context, int top, int height, int row, Page
         page.items.push_back(bandLine(name_, frame_, QLine(right, top, right, bottom)));
     for (const auto& item : items_) {
         if (!item->enabled()) continue;
-        if (auto placed = item->place(context, QPoint(0, top))) page.items.push_back(*placed);
+        if (auto placed = item->place(context, QPoint(0, top)))
+            page.items.push_back(std::move(*placed));
     }
 }
 

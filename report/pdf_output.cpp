@@ -11,9 +11,6 @@ namespace virno::report {
 
 namespace {
 
-// Fine enough for text and rules, small enough for pictures.
-constexpr int kPdfResolution = 600;
-
 // A PDF writer on a temporary file that takes the file's name only when committed; dropped
 // uncommitted, the temporary file goes with it.
 class PdfFile {

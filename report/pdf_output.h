@@ -11,6 +11,10 @@
 
 namespace virno::report {
 
+// The resolution of the PDF files, in dots per inch: fine enough for text and rules, small
+// enough for pictures.
+inline constexpr int kPdfResolution = 600;
+
 // A document already laid out. ReportError when it has no pages or the file cannot be written.
 void writePdf(const Document& document, const QString& path);
 

@@ -8,6 +8,7 @@ namespace virno::report {
 
 inline constexpr double kScreenDpi = 96.0;
 inline constexpr double kMillimetresPerInch = 25.4;
+inline constexpr double kPointsPerInch = 72.0;
 
 double millimetresToPixels(double millimetres);
 double pixelsToMillimetres(double pixels);

@@ -43,6 +43,23 @@ TEST(PageUnits, A4WithTenMillimetreMarginsPrintsTheBandWidthsOfTheLayouts) {
     EXPECT_DOUBLE_EQ(layout.margins(QPageLayout::Millimeter).left(), 10.0);
 }
 
+// Sizes measured are kept for the next layout of the same text: a text measured in another
+// font or at another width is measured anew.
+TEST(TextMeasure, EachFontWidthAndTextHasItsOwnSize) {
+    const QString text = QStringLiteral("Relação das formas de pagamento");
+    const QFont regular(QStringLiteral("Arial"), 10);
+    QFont bold = regular;
+    bold.setBold(true);
+    const QSize plain = measureText(regular, text);
+    EXPECT_EQ(measureText(regular, text), plain);
+    EXPECT_GT(measureText(QFont(QStringLiteral("Arial"), 14), text).width(), plain.width());
+    EXPECT_GT(measureText(bold, text).width(), plain.width());
+    EXPECT_LT(measureText(regular, text.left(10)).width(), plain.width());
+    const QSize wrapped = measureText(regular, text, plain.width() / 2);
+    EXPECT_LE(wrapped.width(), plain.width() / 2);
+    EXPECT_GE(wrapped.height(), 2 * plain.height());
+}
+
 TEST(PageUnits, MarginsThatLeaveNoRoomAreRefused) {
     PageSetup page;
     EXPECT_THROW(page.setMargins({-1, 10, 10, 10}), ReportError);

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <vector>
 
@@ -77,6 +79,133 @@ TEST_F(ReportRendering, APageImageShowsBandFillsRulesAndText) {
     EXPECT_GT(dark, 10);
     EXPECT_EQ(image.pixelColor(name->rect.right() - 2, name->rect.center().y()), QColor(Qt::white));
     image.save(QString::fromStdString((outputDir() / "page_image.png").string()));
+}
+
+// Items painted straight from a page, one report pixel to an image pixel, on white.
+class PagePainting : public ::testing::Test {
+  protected:
+    static constexpr int kSide = 200;
+
+    PagePainting() : image(kSide, kSide, QImage::Format_RGB32) {
+        const int dotsPerMetre = static_cast<int>(kScreenDpi / 0.0254 + 0.5);
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+        image.fill(Qt::white);
+    }
+
+    void paint(const std::vector<PlacedItem>& items) {
+        Page page;
+        page.items = items;
+        QPainter painter(&image);
+        PageRenderer(painter).paint(page);
+    }
+
+    int darkPixels(const QRect& area) const {
+        int dark = 0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                dark += image.pixelColor(x, y).lightness() < 128;
+        return dark;
+    }
+
+    // The rows of `area` that hold ink.
+    int inkHeight(const QRect& area) const {
+        int rows = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            rows += darkPixels(QRect(area.left(), y, area.width(), 1)) > 0;
+        return rows;
+    }
+
+    static PlacedItem fill(const QRect& rect, const QColor& colour) {
+        PlacedItem item;
+        item.kind = PlacedKind::Fill;
+        item.rect = rect;
+        item.background = colour;
+        return item;
+    }
+    static PlacedItem text(const QRect& rect, const QString& caption, int pixelSize,
+                           std::optional<QColor> background = std::nullopt) {
+        PlacedItem item;
+        item.kind = PlacedKind::Text;
+        item.rect = rect;
+        item.text = caption;
+        item.font = QFont(QStringLiteral("Arial"));
+        item.font.setPixelSize(pixelSize);
+        item.background = background;
+        return item;
+    }
+    static PlacedItem stroke(PlacedKind kind, const QRect& rect, const QColor& colour) {
+        PlacedItem item;
+        item.kind = kind;
+        item.rect = rect;
+        item.line = QLine(rect.topLeft(), rect.topRight());
+        item.color = colour;
+        item.penWidth = 2;
+        return item;
+    }
+
+    QImage image;
+};
+
+// A page sets its pen, brush and font once and again only where an item needs others, and
+// leaves out a text's background where it would only paint its band's fill again: every item
+// must still come out with its own colours and font, over and under the right things.
+TEST_F(PagePainting, EveryItemTakesItsOwnPenBrushAndFontWhateverCameBefore) {
+    const QRect band(0, 0, kSide, 60);
+    const QRect wide(0, 5, kSide, 40);
+    const QString ink = QStringLiteral("MMMMMMMMMMMM");
+    struct Case {
+        const char* name;
+        std::vector<PlacedItem> items;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"a background hides the text painted before it on the band",
+         {fill(band, Qt::white), text(wide, ink, 30), text({40, 5, 60, 40}, " ", 12, Qt::white)},
+         [&] {
+             EXPECT_GT(darkPixels({0, 5, 40, 40}), 20);
+             EXPECT_EQ(darkPixels({40, 5, 60, 40}), 0);
+         }},
+        {"a background of another colour than the band's is painted",
+         {fill(band, Qt::white), text({10, 10, 50, 20}, " ", 12, Qt::yellow)},
+         [&] { EXPECT_EQ(image.pixelColor(30, 20), QColor(Qt::yellow)); }},
+        {"a text after a fill has a pen",
+         {fill(band, Qt::white), text(wide, ink, 30, Qt::white)},
+         [&] { EXPECT_GT(darkPixels(wide), 50); }},
+        {"a line after a fill has its own pen",
+         {fill(band, Qt::white), stroke(PlacedKind::Line, {10, 100, 100, 0}, Qt::blue)},
+         [&] { EXPECT_EQ(image.pixelColor(50, 100), QColor(Qt::blue)); }},
+        {"a box after a fill is not filled with the fill's colour",
+         {fill({0, 0, 50, 50}, Qt::red), stroke(PlacedKind::Box, {100, 100, 60, 60}, Qt::blue)},
+         [&] {
+             EXPECT_EQ(image.pixelColor(100, 130), QColor(Qt::blue));
+             EXPECT_EQ(image.pixelColor(130, 130), QColor(Qt::white));
+         }},
+        {"texts in two fonts keep their own",
+         {text({0, 0, kSide, 20}, ink, 10), text({0, 40, kSide, 60}, ink, 40)},
+         [&] {
+             EXPECT_GT(inkHeight({0, 40, kSide, 60}), 2 * inkHeight({0, 0, kSide, 20}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image.fill(Qt::white);
+        paint(c.items);
+        c.check();
+    }
+}
+
+TEST_F(PagePainting, ThePainterIsLeftAsItWas) {
+    QPainter painter(&image);
+    const QPen pen(Qt::green, 3);
+    painter.setPen(pen);
+    painter.setBrush(Qt::red);
+    Page page;
+    page.items = {fill({0, 0, 20, 20}, Qt::white), text({0, 0, 100, 20}, "Texto", 12)};
+    PageRenderer(painter).paint(page);
+    EXPECT_TRUE(painter.transform().isIdentity());
+    EXPECT_EQ(painter.pen(), pen);
+    EXPECT_EQ(painter.brush(), QBrush(Qt::red));
 }
 
 TEST_F(ReportRendering, APdfFileHoldsEveryPageWithItsTexts) {

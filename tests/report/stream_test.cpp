@@ -83,6 +83,24 @@ TEST_F(StreamedReport, EachPageReachesTheSinkOnceFinishedBeforeTheNextRowIsRead)
     }
 }
 
+// A listing of many rows must not read them all before its first page: the data set reads a
+// page's rows as the page is laid out, and the one row that opens the next page.
+TEST_F(StreamedReport, TheDataSetReadsEachPagesRowsAsThePageIsLaidOut) {
+    const int rowCount = perPage() * 3 + 5;
+    fillRows(rowCount);
+    ASSERT_FALSE(rows().active());
+    std::vector<std::pair<int, int>> lastRowAndRead;
+    layOut(report, kPrintedAt, [&](const DocumentInfo&, Page& page) {
+        lastRowAndRead.emplace_back(detailRows(page).back(), rows().fetchedRowCount());
+    });
+    ASSERT_EQ(lastRowAndRead.size(), 4u);
+    for (const auto& [lastRow, read] : lastRowAndRead) {
+        SCOPED_TRACE(lastRow);
+        EXPECT_GE(read, lastRow);
+        EXPECT_LE(read, lastRow + 1);
+    }
+}
+
 TEST_F(StreamedReport, ThePageIsTheSinksAndNotKeptByTheLayout) {
     fillRows(perPage() * 2 + 1);
     // A sink that empties each page and one that leaves it: the pages that follow are whole

@@ -1757,7 +1757,12 @@ long long signedNumberAfter(const std::vector<Token>& tokens, size_t i) {
         ++i;
     }
     if (i >= tokens.size() || tokens[i].kind != TokenKind::Number) raise(kIntegerValueRequired);
-    const long long value = std::stoll(tokens[i].text);
+    // The whole number must be an integer of the engine's range: ".1", "1.5", "1E3" and twenty
+    // nines are not.
+    const std::string& text = tokens[i].text;
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) raise(kIntegerValueRequired);
     return negative ? -value : value;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/error.h"
+#include "engine/errors.h"
 #include "tests/support/database_error.h"
 #include "tests/support/demo_database.h"
 
@@ -88,6 +89,21 @@ TEST_F(Dialect, SequenceValuesAreNeverGivenTwiceEvenAfterARollback) {
               0);
     EXPECT_EQ(c->scalar("SELECT SQ_TESTE.NEXTVAL FROM DUAL").asInteger(), 25);
     EXPECT_EQ(errorCode(*c, "SELECT VIRNO.SQ_NAO_EXISTE.NEXTVAL FROM DUAL"), 2289);
+}
+
+// A sequence's start and step are integers: any other number is refused with the server's error,
+// never taken in part or thrown as something else.
+TEST_F(Dialect, ASequenceTakesOnlyIntegersForItsStartAndStep) {
+    for (const char* number : {".1", "1.5", "1E3", "99999999999999999999"}) {
+        SCOPED_TRACE(number);
+        for (const char* clause : {"START WITH ", "INCREMENT BY "}) {
+            EXPECT_EQ(
+                errorCode(*c, std::string("CREATE SEQUENCE VIRNO.SQ_ERRADA ") + clause + number),
+                kIntegerValueRequired.code);
+        }
+    }
+    c->execute("CREATE SEQUENCE VIRNO.SQ_NEGATIVA START WITH -3 INCREMENT BY -1");
+    EXPECT_EQ(c->scalar("SELECT VIRNO.SQ_NEGATIVA.NEXTVAL FROM DUAL").asInteger(), -3);
 }
 
 TEST_F(Dialect, RoutinesWithAndWithoutParenthesesAndProceduresInBlocks) {

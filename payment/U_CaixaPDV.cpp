@@ -111,7 +111,7 @@ class StatusRequests {
         for (size_t i = std::max(from, next_);
              i < registers_.size() && answers_->inFlight < kConcurrentCalls; ++i) {
             next_ = i + 1;
-            if (registers_[i].modo == "ONLINE" || clients_.contains(i)) continue;
+            if (registers_[i].modo == "ONLINE") continue;
             // Building the client reads the endpoint; a database failure there goes on.
             auto client = RetornaServicoPDV(true, "", nullptr, "", "", registers_[i].sequencial);
             client->SetTimeout(limit_);
